@@ -1,0 +1,66 @@
+#include "inputs/pattern.h"
+
+#include <algorithm>
+
+namespace inputs {
+
+namespace {
+
+bool holdsTerminator(const PatternBuffer& buffer) {
+    return std::find(buffer.begin(), buffer.end(), '\0') != buffer.end();
+}
+
+} // namespace
+
+bool readPatternBlock(std::string_view delivered, PatternBuffer& buffer) {
+    const std::size_t kept = std::min(delivered.size(), buffer.size());
+    const auto end = std::copy_n(delivered.begin(), kept, buffer.begin());
+    std::fill(end, buffer.end(), '\0');
+    return holdsTerminator(buffer);
+}
+
+bool readPatternLine(std::string_view delivered, PatternBuffer& buffer) {
+    for (std::size_t position = 0; position < buffer.size(); ++position) {
+        if (position == delivered.size()) {
+            buffer[position] = '\0';
+            return true;
+        }
+        const char c = delivered[position];
+        if (c == '\n' || c == '\r') {
+            buffer[position] = '\0';
+            return true;
+        }
+        buffer[position] = c;
+    }
+    return holdsTerminator(buffer);
+}
+
+std::int32_t trimPattern(PatternBuffer& buffer) {
+    auto end = std::find(buffer.begin(), buffer.end(), '\0');
+    while (end != buffer.begin()) {
+        const char last = *(end - 1);
+        if (last != ' ' && last != '\n' && last != '\r') {
+            break;
+        }
+        --end;
+        *end = '\0';
+    }
+    return static_cast<std::int32_t>(end - buffer.begin());
+}
+
+std::vector<std::string> splitOnBlanks(std::string_view argument) {
+    std::vector<std::string> pieces;
+    std::size_t position = 0;
+    while (position < argument.size()) {
+        const std::size_t start = argument.find_first_not_of(" \t", position);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = std::min(argument.find_first_of(" \t", start), argument.size());
+        pieces.emplace_back(argument.substr(start, end - start));
+        position = end;
+    }
+    return pieces;
+}
+
+} // namespace inputs

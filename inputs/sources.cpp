@@ -1,0 +1,108 @@
+#include "inputs/sources.h"
+
+#include "platform/number.h"
+#include "platform/process.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace inputs {
+
+namespace {
+
+constexpr const char* BINARY_GENERATOR = "flipbrew.exe";
+constexpr const char* WORD_GENERATOR = "wordbrew.exe";
+
+// A child sees its arguments as one command line joined by blanks, so each
+// typed argument reaches it split on blanks; fixed file names go as they are.
+std::vector<std::string> joined(const std::vector<std::string>& front,
+                                const std::vector<std::string>& back) {
+    std::vector<std::string> all(front);
+    all.insert(all.end(), back.begin(), back.end());
+    return all;
+}
+
+enum class Reader { Block, Line };
+
+bool readPattern(const platform::InputFile& file, const char* name, Reader reader,
+                 PatternBuffer& buffer) {
+    const auto head = platform::readHead(file, PATTERN_CAPACITY);
+    if (!head) {
+        std::fprintf(stderr, "***Unable to read file: %s\n", name);
+        return false;
+    }
+    const bool fits =
+        reader == Reader::Block ? readPatternBlock(*head, buffer) : readPatternLine(*head, buffer);
+    if (!fits) {
+        std::fputs("***Pattern longer than 511 bytes\n", stderr);
+    }
+    return fits;
+}
+
+bool generatedPattern(const char* program, const std::vector<std::string>& arguments,
+                      const char* failure, Reader reader, PatternBuffer& buffer) {
+    if (!platform::runProgram(program, arguments)) {
+        std::fputs(failure, stderr);
+        return false;
+    }
+    const auto file = platform::openInput(PATTERN_FILE);
+    if (!file) {
+        std::fputs("***Unable to open temporary file\n", stderr);
+        return false;
+    }
+    return readPattern(*file, PATTERN_FILE, reader, buffer);
+}
+
+} // namespace
+
+std::optional<TextSource> openTextSource(SearchMode mode, const char* argument) {
+    if (mode == SearchMode::Binary) {
+        if (!platform::runProgram(BINARY_GENERATOR, joined({TEXT_FILE}, splitOnBlanks(argument)))) {
+            std::fputs("***Child flipbrew.exe(1) exited with nonzero exit code\n", stderr);
+            return std::nullopt;
+        }
+        auto file = platform::openInput(TEXT_FILE);
+        if (!file) {
+            std::fputs("***Unable to correctly generate random binary string.\n", stderr);
+            return std::nullopt;
+        }
+        return TextSource{std::move(*file), TEXT_FILE};
+    }
+    auto file = platform::openInput(argument);
+    if (!file) {
+        std::fprintf(stderr, "***Unable to open file: %s\n", argument);
+        return std::nullopt;
+    }
+    return TextSource{std::move(*file), argument};
+}
+
+std::optional<Text> loadText(TextSource source) {
+    auto whole = platform::readWhole(source.file);
+    if (!whole) {
+        std::fprintf(stderr, "***Unable to read file: %s\n", source.name.c_str());
+        return std::nullopt;
+    }
+    return Text{std::move(whole->bytes), whole->size};
+}
+
+bool preparePattern(SearchMode mode, const char* argument, PatternBuffer& buffer) {
+    if (mode == SearchMode::Binary) {
+        return generatedPattern(BINARY_GENERATOR, joined({PATTERN_FILE}, splitOnBlanks(argument)),
+                                "***Child flipbrew.exe(2) exited with nonzero exit code\n",
+                                Reader::Block, buffer);
+    }
+    if (platform::atol32(argument) != 0) {
+        return generatedPattern(WORD_GENERATOR, joined(splitOnBlanks(argument), {PATTERN_FILE}),
+                                "***Child wordbrew.exe exited with nonzero exit code\n",
+                                Reader::Line, buffer);
+    }
+    const auto file = platform::openInput(argument);
+    if (!file) {
+        std::fprintf(stderr, "***Unable to open file: %s\n", argument);
+        return false;
+    }
+    return readPattern(*file, argument, Reader::Line, buffer);
+}
+
+} // namespace inputs

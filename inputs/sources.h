@@ -1,0 +1,45 @@
+#pragma once
+
+#include "inputs/mode.h"
+#include "inputs/pattern.h"
+#include "platform/files.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace inputs {
+
+// The generators hand their output over through these files in the working
+// directory. They are created by the generators and left in place.
+inline constexpr const char* TEXT_FILE = "temp_file_text";
+inline constexpr const char* PATTERN_FILE = "temp_file_pattern";
+
+// An opened text, not yet read, and the name to report it by.
+struct TextSource {
+    platform::InputFile file;
+    std::string name;
+};
+
+struct Text {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::int64_t length = 0;
+};
+
+// Each function below prints its one failure message on standard error
+// before giving nullopt or false; the caller then exits with status 1.
+
+// Binary mode runs the binary generator into TEXT_FILE and opens that;
+// natural mode opens the file named by `argument`.
+[[nodiscard]] std::optional<TextSource> openTextSource(SearchMode mode, const char* argument);
+
+// Reads the whole text, exactly as many bytes as the file holds, and closes it.
+[[nodiscard]] std::optional<Text> loadText(TextSource source);
+
+// Fills the buffer with the pattern. Binary mode generates it; natural mode
+// generates words when `argument` converts to a nonzero number, and otherwise
+// reads the first line of the file it names.
+[[nodiscard]] bool preparePattern(SearchMode mode, const char* argument, PatternBuffer& buffer);
+
+} // namespace inputs

@@ -1,0 +1,117 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The kernel moves at most about 2 GiB per read; larger files take several.
+constexpr std::size_t LARGEST_READ = std::size_t{1} << 30;
+
+// Reads until `size` bytes have arrived or the file ends; gives the number
+// read, or -1 when a read fails.
+std::int64_t readFully(int descriptor, unsigned char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(descriptor, buffer + done, std::min(size - done, LARGEST_READ));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+} // namespace
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        descriptor_ = other.release();
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+int InputFile::release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+}
+
+std::optional<InputFile> openInput(const char* path) {
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    InputFile file(descriptor);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<FileBytes> readWhole(const InputFile& file) {
+    struct stat status {};
+    if (::fstat(file.descriptor(), &status) != 0 || status.st_size < 0) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    FileBytes whole{std::make_unique_for_overwrite<unsigned char[]>(size), status.st_size};
+    if (readFully(file.descriptor(), whole.bytes.get(), size) != whole.size) {
+        return std::nullopt;
+    }
+    return whole;
+}
+
+std::optional<std::string> readHead(const InputFile& file, std::size_t limit) {
+    std::string head(limit, '\0');
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): read() fills raw bytes.
+    const std::int64_t got =
+        readFully(file.descriptor(), reinterpret_cast<unsigned char*>(head.data()), limit);
+    if (got < 0) {
+        return std::nullopt;
+    }
+    head.resize(static_cast<std::size_t>(got));
+    return head;
+}
+
+void OutputCloser::operator()(std::FILE* stream) const {
+    std::fclose(stream);
+}
+
+OutputFile openOutput(const char* path) {
+    return OutputFile(std::fopen(path, "w"));
+}
+
+bool writeAll(std::FILE* stream, std::string_view bytes) {
+    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+}
+
+bool closeOutput(OutputFile file) {
+    std::FILE* stream = file.release();
+    const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+    const bool closed = std::fclose(stream) == 0;
+    return flushed && closed;
+}
+
+} // namespace platform

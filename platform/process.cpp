@@ -1,0 +1,90 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ; // NOLINT(readability-redundant-declaration): POSIX names it here only.
+
+namespace platform {
+
+namespace {
+
+bool isExecutableFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> findIn(std::string_view directory, std::string_view name) {
+    constexpr std::string_view SUFFIX = ".exe";
+    std::vector<std::string_view> candidates{name};
+    if (name.ends_with(SUFFIX)) {
+        candidates.push_back(name.substr(0, name.size() - SUFFIX.size()));
+    }
+    for (const std::string_view candidate : candidates) {
+        std::string path(directory.empty() ? "." : directory);
+        path += '/';
+        path += candidate;
+        if (isExecutableFile(path)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> findProgram(std::string_view name, const char* searchPath) {
+    if (auto here = findIn(".", name)) {
+        return here;
+    }
+    std::string_view rest = searchPath != nullptr ? searchPath : "";
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view directory = rest.substr(0, colon);
+        if (auto found = findIn(directory, name)) {
+            return found;
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
+}
+
+bool runProgram(std::string_view name, const std::vector<std::string>& arguments) {
+    const auto path = findProgram(name, std::getenv("PATH")); // NOLINT(concurrency-mt-unsafe)
+    if (!path) {
+        return false;
+    }
+    std::string programName(name);
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(programName.data());
+    std::vector<std::string> copies(arguments);
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    std::fflush(stdout);
+    pid_t child = 0;
+    if (::posix_spawn(&child, path->c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace platform

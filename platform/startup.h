@@ -1,0 +1,16 @@
+#pragma once
+
+namespace platform {
+
+// Prepares the process for a run, before anything else happens:
+// - a standard stream that arrived closed gets a placeholder descriptor, so
+//   that no file opened later takes its number (and so that writes to a
+//   closed standard output fail instead of landing in that file);
+// - a failed allocation prints "\nAbnormal program termination\n" on standard
+//   error and ends the process with status 3.
+void prepareProcess();
+
+// Flushes standard output; false when any write to it has failed.
+[[nodiscard]] bool finishStandardOutput();
+
+} // namespace platform

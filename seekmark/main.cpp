@@ -1,0 +1,100 @@
+// seekmark: times one naive search of a text for a pattern and reports the
+// number of byte comparisons it made.
+//
+//   seekmark b <length of text> <length of pattern> <outfile>   generated '0'/'1' strings
+//   seekmark s <text file> <length of pattern> <outfile>        a text file, and generated
+//                                                              words or a pattern file
+
+#include "inputs/mode.h"
+#include "inputs/pattern.h"
+#include "inputs/sources.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/startup.h"
+#include "seekmark/search.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int EXPECTED_ARGUMENTS = 4;
+
+void printUsage(int received) {
+    std::fprintf(stderr, "***Invalid syntax. Expecting 4 arguments, recieved %i.\n", received);
+    std::fputs("***Correct syntax is:\n\n", stderr);
+    std::fputs("seekmark b <length of text> <length of pattern> <outfile>   For binary mode\n",
+               stderr);
+    std::fputs("seekmark s <text file> <length of pattern> <outfile>        For natural mode\n",
+               stderr);
+    std::fputs("\n", stderr);
+}
+
+// Spins, without sleeping, until the calendar second moves past `second`, so
+// that a generated pattern is seeded in a later second than the text was.
+void waitForNextSecond(std::int64_t second) {
+    while (platform::calendarSecond() == second) {
+    }
+}
+
+bool writeResult(platform::OutputFile result, std::int64_t comparisons) {
+    return std::fprintf(result.get(), "%" PRId64 "\n", comparisons) > 0 &&
+           platform::closeOutput(std::move(result));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::prepareProcess();
+    if (argc - 1 != EXPECTED_ARGUMENTS) {
+        printUsage(argc - 1);
+        return 1;
+    }
+    const auto mode = inputs::selectMode(argv[1]);
+    if (!mode) {
+        return 1;
+    }
+    auto source = inputs::openTextSource(*mode, argv[2]);
+    if (!source) {
+        return 1;
+    }
+    const std::int64_t textReady = platform::calendarSecond();
+    const auto text = inputs::loadText(std::move(*source));
+    if (!text) {
+        return 1;
+    }
+    const auto pattern = std::make_unique<inputs::PatternBuffer>();
+    waitForNextSecond(textReady);
+    if (!inputs::preparePattern(*mode, argv[3], *pattern)) {
+        return 1;
+    }
+    const std::int32_t m = inputs::trimPattern(*pattern);
+    auto result = platform::openOutput(argv[4]);
+    if (!result) {
+        std::fprintf(stderr, "***Unable to open file for writing: %s\n", argv[4]);
+        return 1;
+    }
+
+    std::printf(">>%s<<\n", pattern->data());
+    const platform::ClockReading start = platform::readClock();
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the pattern is compared as
+    // bytes.
+    const auto* patternBytes = reinterpret_cast<const unsigned char*>(pattern->data());
+    const std::int64_t comparisons =
+        runSearch(text->bytes.get(), text->length, patternBytes, m + 1);
+    const platform::ClockReading stop = platform::readClock();
+    std::printf("%" PRId64 " %i\n", comparisons, platform::elapsedMilliseconds(start, stop));
+
+    if (!platform::finishStandardOutput()) {
+        std::fputs("***Unable to write standard output\n", stderr);
+        return 1;
+    }
+    if (!writeResult(std::move(result), comparisons)) {
+        std::fprintf(stderr, "***Unable to write file: %s\n", argv[4]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,61 @@
+// seekmark_dry: prepares a text and a pattern the way seekmark does, without
+// searching, and reports a count of 0 with the milliseconds between two
+// consecutive clock readings.
+//
+//   seekmark_dry b <length of text> <length of pattern>
+//   seekmark_dry s <text file> <length of pattern>
+
+#include "inputs/mode.h"
+#include "inputs/pattern.h"
+#include "inputs/sources.h"
+#include "platform/clock.h"
+#include "platform/startup.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int EXPECTED_ARGUMENTS = 3;
+
+void printUsage(int received) {
+    std::fprintf(stderr, "***Invalid syntax. Expecting 3 arguments, recieved %i.\n", received);
+    std::fputs("***Correct syntax is:\n\n", stderr);
+    std::fputs("seekmark b <length of text> <length of pattern>    For binary mode\n", stderr);
+    std::fputs("seekmark s <text file> <length of pattern>         For natural mode\n", stderr);
+    std::fputs("\n", stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::prepareProcess();
+    if (argc - 1 != EXPECTED_ARGUMENTS) {
+        printUsage(argc - 1);
+        return 1;
+    }
+    const auto mode = inputs::selectMode(argv[1]);
+    if (!mode) {
+        return 1;
+    }
+    // The text must be ready as for a real run, but is never read.
+    const auto source = inputs::openTextSource(*mode, argv[2]);
+    if (!source) {
+        return 1;
+    }
+    const auto pattern = std::make_unique<inputs::PatternBuffer>();
+    if (!inputs::preparePattern(*mode, argv[3], *pattern)) {
+        return 1;
+    }
+
+    std::printf(">>%s<<\n", pattern->data());
+    const platform::ClockReading first = platform::readClock();
+    const platform::ClockReading second = platform::readClock();
+    std::printf("%i %i\n", 0, platform::elapsedMilliseconds(first, second));
+
+    if (!platform::finishStandardOutput()) {
+        std::fputs("***Unable to write standard output\n", stderr);
+        return 1;
+    }
+    return 0;
+}

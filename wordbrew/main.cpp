@@ -1,0 +1,92 @@
+// wordbrew: writes a number of random words from "dictionary.txt", separated
+// by single blanks and in dictionary order.
+//
+//   wordbrew <# of words> <output file>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/number.h"
+#include "platform/startup.h"
+#include "wordbrew/copy.h"
+#include "wordbrew/random.h"
+#include "wordbrew/sort.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+constexpr int EXPECTED_ARGUMENTS = 2;
+constexpr int FAILURE = -1;
+constexpr const char* DICTIONARY = "dictionary.txt";
+
+void printUsage() {
+    std::fputs("Invalid syntax.\nCorrect usage is:\n", stderr);
+    std::fputs("wordbrew <# of words> <output file>\n", stderr);
+    std::fputs("ex:\nwordbrew 2 outfile\n", stderr);
+}
+
+std::optional<platform::FileBytes> loadDictionary() {
+    const auto file = platform::openInput(DICTIONARY);
+    if (!file) {
+        return std::nullopt;
+    }
+    return platform::readWhole(*file);
+}
+
+void printDictionaryTooShort() {
+    std::fprintf(stderr, "Dictionary too short: %s\n", DICTIONARY);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::prepareProcess();
+    if (argc - 1 != EXPECTED_ARGUMENTS) {
+        printUsage();
+        return FAILURE;
+    }
+    auto output = platform::openOutput(argv[2]);
+    if (!output) {
+        std::fprintf(stderr, "Unable to open file for writing: %s\n", argv[2]);
+        return FAILURE;
+    }
+    const auto loaded = loadDictionary();
+    if (!loaded) {
+        std::fprintf(stderr, "Unable to open file for reading: %s\n", DICTIONARY);
+        return FAILURE;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the dictionary is read as bytes.
+    const std::string_view dictionary(reinterpret_cast<const char*>(loaded->bytes.get()),
+                                      static_cast<std::size_t>(loaded->size));
+    const std::int32_t count = platform::atol32(argv[1]);
+    if (count < 0) {
+        std::fputs("Invalid number entered.\n", stderr);
+        return FAILURE;
+    }
+    // Entry k copies word (entry k) + k >= k + 1, so a count above the number
+    // of words always runs off the end: refuse it before drawing anything.
+    if (count > countWords(dictionary)) {
+        printDictionaryTooShort();
+        return FAILURE;
+    }
+
+    RandomState random;
+    seedRandom(random, static_cast<std::uint32_t>(platform::calendarSecond()));
+    auto numbers = drawWordNumbers(random, count);
+    sortIndices(numbers, 0, count - 1);
+    const auto words = copyWords(dictionary, numbers);
+    if (!words) {
+        printDictionaryTooShort();
+        return FAILURE;
+    }
+
+    if (!platform::writeAll(output.get(), *words) || !platform::closeOutput(std::move(output))) {
+        std::fprintf(stderr, "Unable to write file: %s\n", argv[2]);
+        return FAILURE;
+    }
+    return 0;
+}
