@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace e2e {
+
+// A fresh temporary working folder, removed with everything in it at the end
+// of the test. Captured output lives beside it, not in it, so that the folder
+// holds only what the programs under test left there.
+class Workspace {
+  public:
+    Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    ~Workspace();
+
+    [[nodiscard]] const std::filesystem::path& dir() const { return work_; }
+    [[nodiscard]] std::filesystem::path captureDir() const { return root_; }
+    [[nodiscard]] std::filesystem::path path(const std::string& name) const { return work_ / name; }
+
+    void write(const std::string& name, const std::string& content) const;
+    // Writes an executable /bin/sh script.
+    void writeScript(const std::string& name, const std::string& body) const;
+    void copyDictionary() const;
+
+    [[nodiscard]] bool exists(const std::string& name) const;
+    [[nodiscard]] std::string read(const std::string& name) const;
+    // The names of every entry in the working folder, sorted.
+    [[nodiscard]] std::vector<std::string> files() const;
+
+  private:
+    std::filesystem::path root_;
+    std::filesystem::path work_;
+};
+
+struct RunOptions {
+    // Where standard output goes: "" captures it, anything else is opened
+    // for writing in its place ("/dev/full", say).
+    std::string stdoutTo;
+    bool closeStdout = false;
+    // PATH for the program; "" means the built programs' folder, then /usr/bin:/bin.
+    std::string path;
+    // A limit on the address space in bytes, 0 for none.
+    rlim_t addressSpace = 0;
+};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    // The exit status, or 128 + the signal number when a signal ended it.
+    int status = -1;
+};
+
+// Runs `program` with `arguments` (no shell) in the workspace's folder.
+[[nodiscard]] RunResult run(const Workspace& workspace, const std::string& program,
+                            const std::vector<std::string>& arguments,
+                            const RunOptions& options = {});
+
+// The folder of the built programs, and the PATH that reaches them first.
+[[nodiscard]] std::string programPath();
+
+// `count` copies of `c`, for long patterns.
+[[nodiscard]] std::string repeat(char c, std::size_t count);
+
+} // namespace e2e

@@ -1,0 +1,89 @@
+#include "seekmark/search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct SearchCase {
+    const char* name;
+    std::string text;
+    std::string pattern;
+    bool found;
+    std::int64_t position;
+    std::int64_t comparisons;
+};
+
+SearchOutcome search(const std::string& text, const std::string& pattern) {
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
+    return bruteForceSearch(reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<std::int64_t>(text.size()),
+                            reinterpret_cast<const unsigned char*>(pattern.data()),
+                            static_cast<std::int64_t>(pattern.size()) + 1);
+    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
+class BruteForceSearch : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(BruteForceSearch, FindsFirstOccurrenceAndCountsEveryComparison) {
+    const SearchCase& c = GetParam();
+    const SearchOutcome outcome = search(c.text, c.pattern);
+    EXPECT_EQ(outcome.found, c.found);
+    if (c.found) {
+        EXPECT_EQ(outcome.position, c.position);
+    }
+    EXPECT_EQ(outcome.comparisons, c.comparisons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BruteForceSearch,
+    testing::Values(
+        // 3 at alignment 0, 1 each at alignments 1 and 2, 3 at alignment 3.
+        SearchCase{"SixByteExample", "abcabd", "abd", true, 4, 8},
+        SearchCase{"EmptyPatternInEmptyText", "", "", true, 1, 0},
+        SearchCase{"EmptyPatternInText", "abc", "", true, 1, 0},
+        SearchCase{"PatternLongerThanText", "ab", "abc", false, 0, 0},
+        SearchCase{"PatternInEmptyText", "", "a", false, 0, 0},
+        SearchCase{"FailedPartialMatchesRestart", "aaaa", "ab", false, 0, 6},
+        SearchCase{"MatchAtTheVeryEnd", "xyab", "ab", true, 3, 4},
+        SearchCase{"PatternIsTheWholeText", "abc", "abc", true, 1, 3},
+        SearchCase{"OnlyFirstOccurrence", "abab", "ab", true, 1, 2},
+        // "aab" in "aaaab": alignments 0 and 1 each cost 3, alignment 2 succeeds with 3.
+        SearchCase{"RescansBytesAfterPartialMatch", "aaaab", "aab", true, 3, 9},
+        SearchCase{"NulAndHighBytesAreOrdinary", std::string("\x00\xff\x00\xfe", 4),
+                   std::string("\x00\xfe", 2), true, 3, 5},
+        SearchCase{"CarriageReturnsAreOrdinary", "a\r\x1a\rabc", "abc", true, 5, 8}),
+    [](const testing::TestParamInfo<SearchCase>& param) { return param.param.name; });
+
+TEST(RunSearch, PrintsTheVerdictLineAndReturnsTheCount) {
+    const std::string text = "abcabd";
+    const std::string pattern = "abd";
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
+    const auto* textBytes = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* patternBytes = reinterpret_cast<const unsigned char*>(pattern.data());
+    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runSearch(textBytes, 6, patternBytes, 4), 8);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MATCH AT BYTE 4\n");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runSearch(textBytes, 6, patternBytes + 1, 3), 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MATCH AT BYTE 5\n");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runSearch(textBytes, 3, patternBytes, 4), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NO MATCH\n");
+}
+
+TEST(BruteForceSearch, WorstCaseCostsEveryByteOfEveryAlignment) {
+    // n = 1000, m = 10: 991 alignments, each matching 9 bytes and failing on the 10th.
+    const std::string text(1000, 'a');
+    const std::string pattern = std::string(9, 'a') + 'b';
+    const SearchOutcome outcome = search(text, pattern);
+    EXPECT_FALSE(outcome.found);
+    EXPECT_EQ(outcome.comparisons, 991 * 10);
+}
+
+} // namespace
