@@ -14,8 +14,8 @@ bool holdsTerminator(const PatternBuffer& buffer) {
 
 bool readPatternBlock(std::string_view delivered, PatternBuffer& buffer) {
     const std::size_t kept = std::min(delivered.size(), buffer.size());
-    const auto end = std::copy_n(delivered.begin(), kept, buffer.begin());
-    std::fill(end, buffer.end(), '\0');
+    std::copy_n(delivered.begin(), kept, buffer.begin());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(kept), buffer.end(), '\0');
     return holdsTerminator(buffer);
 }
 
@@ -36,16 +36,12 @@ bool readPatternLine(std::string_view delivered, PatternBuffer& buffer) {
 }
 
 std::int32_t trimPattern(PatternBuffer& buffer) {
-    auto end = std::find(buffer.begin(), buffer.end(), '\0');
-    while (end != buffer.begin()) {
-        const char last = *(end - 1);
-        if (last != ' ' && last != '\n' && last != '\r') {
-            break;
-        }
-        --end;
-        *end = '\0';
+    std::size_t length = std::string_view(buffer.data(), buffer.size()).find('\0');
+    while (length > 0 && (buffer[length - 1] == ' ' || buffer[length - 1] == '\n' ||
+                          buffer[length - 1] == '\r')) {
+        buffer[--length] = '\0';
     }
-    return static_cast<std::int32_t>(end - buffer.begin());
+    return static_cast<std::int32_t>(length);
 }
 
 std::vector<std::string> splitOnBlanks(std::string_view argument) {

@@ -294,10 +294,10 @@ TEST(Seekmark, FailingBinaryGenerator) {
         {"text file not written", "exit 0",
          "***Unable to correctly generate random binary string.\n"},
         {"pattern generator fails",
-         "case \"$1\" in temp_file_text) printf '0101' > \"$1\";; *) exit 1;; esac",
+         R"(case "$1" in temp_file_text) printf '0101' > "$1";; *) exit 1;; esac)",
          "***Child flipbrew.exe(2) exited with nonzero exit code\n"},
         {"pattern file not written",
-         "case \"$1\" in temp_file_text) printf '0101' > \"$1\";; *) rm -f \"$1\";; esac",
+         R"(case "$1" in temp_file_text) printf '0101' > "$1";; *) rm -f "$1";; esac)",
          "***Unable to open temporary file\n"},
         {"pattern of 512 characters",
          "case \"$1\" in temp_file_text) printf '0101' > \"$1\";; *) head -c 512 /dev/zero | tr "
@@ -331,8 +331,8 @@ TEST(Seekmark, GeneratedPatternStopsAtNulAndLosesItsLineEnd) {
         SCOPED_TRACE(c.name);
         Workspace w;
         w.writeScript("flipbrew.exe",
-                      "case \"$1\" in temp_file_text) printf 'xx0110' > \"$1\";; *) " + c.command +
-                          " > \"$1\";; esac\n");
+                      R"(case "$1" in temp_file_text) printf 'xx0110' > "$1";; *) )" + c.command +
+                          R"( > "$1";; esac)");
         const RunResult result = seekmark(w, {"b", "6", "2", "result.txt"});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out.substr(0, c.echo.size() + 5), ">>" + c.echo + "<<\n");

@@ -150,6 +150,22 @@ TEST(Wordbrew, WriteFailureIsReported) {
     EXPECT_EQ(result.status, FAILURE_STATUS);
 }
 
+TEST(Wordbrew, AllocationFailureEndsWithStatus3) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build cannot start under a reduced address-space limit";
+#endif
+    Workspace w;
+    // A sparse 1 GiB dictionary cannot be read whole within 256 MiB.
+    w.write("dictionary.txt", "");
+    std::filesystem::resize_file(w.path("dictionary.txt"), std::uintmax_t{1} << 30);
+    w.write("out.txt", "old contents");
+    const RunResult result =
+        wordbrew(w, {"3", "out.txt"}, RunOptions{.addressSpace = rlim_t{256} << 20});
+    EXPECT_EQ(result.err, "\nAbnormal program termination\n");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(w.read("out.txt"), "");
+}
+
 TEST(Wordbrew, ShellMetacharactersAreJustNames) {
     Workspace w;
     w.copyDictionary();

@@ -98,6 +98,7 @@ RunResult run(const Workspace& workspace, const std::string& program,
     std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argvStrings.size() + 1);
     for (std::string& argument : argvStrings) {
         argv.push_back(argument.data());
     }
