@@ -1,8 +1,11 @@
 #include "platform/files.h"
 
+#include "platform/startup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +84,43 @@ std::optional<FileBytes> readWhole(const InputFile& file) {
         return std::nullopt;
     }
     return whole;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+        if (address_ != nullptr) {
+            ::munmap(address_, size_);
+        }
+        address_ = std::exchange(other.address_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+MappedFile::~MappedFile() {
+    if (address_ != nullptr) {
+        ::munmap(address_, size_);
+    }
+}
+
+std::optional<MappedFile> mapWhole(const InputFile& file) {
+    struct stat status {};
+    if (::fstat(file.descriptor(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size == 0) {
+        return MappedFile{};
+    }
+    void* address =
+        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.descriptor(), 0);
+    if (address == MAP_FAILED) {
+        if (errno == ENOMEM) {
+            terminateOnAllocationFailure();
+        }
+        return std::nullopt;
+    }
+    return MappedFile{address, size};
 }
 
 std::optional<std::string> readHead(const InputFile& file, std::size_t limit) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -43,6 +44,34 @@ struct FileBytes {
 // handler) and filled by bulk reads. Gives nullopt when fewer bytes arrive
 // than the size announced, or when a read fails.
 [[nodiscard]] std::optional<FileBytes> readWhole(const InputFile& file);
+
+// A whole file mapped read-only into memory, unmapped on destruction.
+class MappedFile {
+  public:
+    MappedFile() = default;
+    MappedFile(void* address, std::size_t size) : address_(address), size_(size) {}
+    MappedFile(MappedFile&& other) noexcept
+        : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    [[nodiscard]] std::string_view bytes() const {
+        return {static_cast<const char*>(address_), size_};
+    }
+
+  private:
+    void* address_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Maps the whole file, with every page read in at once: for small files that
+// are read from end to end this is cheaper than copying them. When the
+// address space is exhausted the process ends as on any failed allocation.
+// Gives nullopt when the file cannot be mapped for another reason. The file
+// must not shrink while it is mapped.
+[[nodiscard]] std::optional<MappedFile> mapWhole(const InputFile& file);
 
 // Reads the file's first bytes, at most `limit` of them (fewer at the end of
 // the file). Gives nullopt when a read fails.

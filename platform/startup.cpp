@@ -12,13 +12,6 @@ namespace {
 
 constexpr int ABNORMAL_TERMINATION_STATUS = 3;
 
-[[noreturn]] void terminateOnAllocationFailure() {
-    constexpr char MESSAGE[] = "\nAbnormal program termination\n";
-    // write() rather than stdio: the heap may be exhausted.
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, MESSAGE, sizeof MESSAGE - 1);
-    std::_Exit(ABNORMAL_TERMINATION_STATUS);
-}
-
 // Opens /dev/null in place of a closed descriptor. Standard input and output
 // get it read-only, so that writing to a closed standard output still fails.
 void fillIfClosed(int descriptor, int flags) {
@@ -33,6 +26,13 @@ void fillIfClosed(int descriptor, int flags) {
 }
 
 } // namespace
+
+void terminateOnAllocationFailure() {
+    constexpr char MESSAGE[] = "\nAbnormal program termination\n";
+    // write() rather than stdio: the heap may be exhausted.
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, MESSAGE, sizeof MESSAGE - 1);
+    std::_Exit(ABNORMAL_TERMINATION_STATUS);
+}
 
 void prepareProcess() {
     fillIfClosed(STDIN_FILENO, O_RDONLY);

@@ -29,12 +29,12 @@ void printUsage() {
     std::fputs("ex:\nwordbrew 2 outfile\n", stderr);
 }
 
-std::optional<platform::FileBytes> loadDictionary() {
+std::optional<platform::MappedFile> loadDictionary() {
     const auto file = platform::openInput(DICTIONARY);
     if (!file) {
         return std::nullopt;
     }
-    return platform::readWhole(*file);
+    return platform::mapWhole(*file);
 }
 
 void printDictionaryTooShort() {
@@ -59,9 +59,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Unable to open file for reading: %s\n", DICTIONARY);
         return FAILURE;
     }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the dictionary is read as bytes.
-    const std::string_view dictionary(reinterpret_cast<const char*>(loaded->bytes.get()),
-                                      static_cast<std::size_t>(loaded->size));
+    const std::string_view dictionary = loaded->bytes();
     const std::int32_t count = platform::atol32(argv[1]);
     if (count < 0) {
         std::fputs("Invalid number entered.\n", stderr);

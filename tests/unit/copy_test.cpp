@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -53,6 +55,64 @@ TEST(CountWords, CountsBlankTerminatedWords) {
     EXPECT_EQ(countWords(""), 0);
     EXPECT_EQ(countWords("a b c "), 3);
     EXPECT_EQ(countWords("a b c"), 2);
+    EXPECT_EQ(countWords(std::string(1000, ' ')), 1000);
+    EXPECT_EQ(countWords(std::string(1000, 'x') + ' '), 1);
+}
+
+// The copy read one character at a time, exactly as the rule is stated.
+std::optional<std::string> copyCharByChar(const std::string& dictionary, const Numbers& sorted) {
+    std::string words;
+    std::size_t position = 0;
+    std::int64_t counter = 1;
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        if (k != 0) {
+            words += ' ';
+        }
+        while (counter != sorted[k]) {
+            if (position == dictionary.size()) {
+                return std::nullopt;
+            }
+            if (dictionary[position++] == ' ') {
+                ++counter;
+            }
+        }
+        for (;;) {
+            if (position == dictionary.size()) {
+                return std::nullopt;
+            }
+            const char c = dictionary[position++];
+            if (c == ' ') {
+                break;
+            }
+            words += c;
+        }
+    }
+    return words;
+}
+
+TEST(CopyWords, AgreesWithACharacterByCharacterCopyOnLargeDictionaries) {
+    std::mt19937 engine(99);
+    for (int round = 0; round < 200; ++round) {
+        // Words of 0 to 12 letters (empty words are runs of blanks), sometimes
+        // without the final blank.
+        std::uniform_int_distribution<int> wordLength(round % 2 == 0 ? 0 : 1, 12);
+        const int wordCount = 100 + round * 37;
+        std::string dictionary;
+        for (int w = 0; w < wordCount; ++w) {
+            dictionary.append(static_cast<std::size_t>(wordLength(engine)),
+                              'a' + static_cast<char>(w % 26));
+            dictionary += ' ';
+        }
+        if (round % 5 == 0) {
+            dictionary.pop_back();
+        }
+        std::uniform_int_distribution<std::int32_t> entry(1, wordCount + 3);
+        Numbers sorted(static_cast<std::size_t>(1 + round % 40));
+        std::generate(sorted.begin(), sorted.end(), [&] { return entry(engine); });
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(copyWords(dictionary, sorted), copyCharByChar(dictionary, sorted))
+            << "round " << round;
+    }
 }
 
 } // namespace

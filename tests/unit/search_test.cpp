@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -84,6 +85,49 @@ TEST(BruteForceSearch, WorstCaseCostsEveryByteOfEveryAlignment) {
     const SearchOutcome outcome = search(text, pattern);
     EXPECT_FALSE(outcome.found);
     EXPECT_EQ(outcome.comparisons, 991 * 10);
+}
+
+// The search as a plain state machine: pattern position i, alignment j, and
+// one count per comparison, stepping exactly as the algorithm is described.
+SearchOutcome stepByStep(const std::string& text, const std::string& pattern) {
+    const auto n = static_cast<std::int64_t>(text.size());
+    const auto m = static_cast<std::int64_t>(pattern.size());
+    std::int64_t i = 0;
+    std::int64_t j = 0;
+    std::int64_t count = 0;
+    while (i < m && j <= n - m) {
+        ++count;
+        if (pattern[static_cast<std::size_t>(i)] == text[static_cast<std::size_t>(j + i)]) {
+            ++i;
+        } else {
+            ++j;
+            i = 0;
+        }
+    }
+    const bool found = j <= n - m;
+    return SearchOutcome{found, found ? j + 1 : 0, count};
+}
+
+TEST(BruteForceSearch, AgreesWithTheStepByStepModelOnRandomInputs) {
+    std::mt19937 engine(2024);
+    for (int round = 0; round < 20000; ++round) {
+        const int alphabet = 1 + round % 4;
+        std::uniform_int_distribution<int> symbol(0, alphabet - 1);
+        std::uniform_int_distribution<std::size_t> length(0, 12);
+        std::string text(length(engine) * 2, ' ');
+        std::string pattern(length(engine) / 2, ' ');
+        for (char& c : text) {
+            c = static_cast<char>('a' + symbol(engine));
+        }
+        for (char& c : pattern) {
+            c = static_cast<char>('a' + symbol(engine));
+        }
+        const SearchOutcome expected = stepByStep(text, pattern);
+        const SearchOutcome actual = search(text, pattern);
+        ASSERT_EQ(actual.found, expected.found) << text << " / " << pattern;
+        ASSERT_EQ(actual.position, expected.position) << text << " / " << pattern;
+        ASSERT_EQ(actual.comparisons, expected.comparisons) << text << " / " << pattern;
+    }
 }
 
 } // namespace
