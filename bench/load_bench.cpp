@@ -20,7 +20,8 @@ constexpr std::size_t FILE_SIZE = std::size_t{256} << 20;
 
 const std::string& textFile() {
     static const std::string path = [] {
-        const std::string file = (std::filesystem::temp_directory_path() / "seekmark-load-bench.txt").string();
+        const std::string file =
+            (std::filesystem::temp_directory_path() / "seekmark-load-bench.txt").string();
         const std::string chunk(std::size_t{1} << 20, 'x');
         std::FILE* out = std::fopen(file.c_str(), "w");
         for (std::size_t written = 0; written < FILE_SIZE; written += chunk.size()) {

@@ -2,7 +2,7 @@
 # Peak memory of one seekmark run on a 256 MiB text, against the text's size.
 #   bench/peak_memory.sh <folder of the built programs>
 set -eu
-bin=$1
+bin=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

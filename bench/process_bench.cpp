@@ -20,7 +20,8 @@ const fs::path& workDir() {
     static const fs::path dir = [] {
         fs::path made = fs::temp_directory_path() / "seekmark-process-bench";
         fs::create_directories(made);
-        fs::copy_file(DICTIONARY_FILE, made / "dictionary.txt", fs::copy_options::overwrite_existing);
+        fs::copy_file(DICTIONARY_FILE, made / "dictionary.txt",
+                      fs::copy_options::overwrite_existing);
         return made;
     }();
     return dir;

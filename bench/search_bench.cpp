@@ -85,8 +85,12 @@ template <bool Reference> void searchBenchmark(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_Search(benchmark::State& state) { searchBenchmark<false>(state); }
-void BM_Reference(benchmark::State& state) { searchBenchmark<true>(state); }
+void BM_Search(benchmark::State& state) {
+    searchBenchmark<false>(state);
+}
+void BM_Reference(benchmark::State& state) {
+    searchBenchmark<true>(state);
+}
 
 // Interleaved, so that machine noise hits both alike.
 BENCHMARK(BM_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

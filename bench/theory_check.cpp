@@ -15,7 +15,8 @@ int main() {
         int sigma;
         std::size_t m;
     } points[] = {{2, 40}, {4, 24}, {26, 8}};
-    std::printf("%6s %4s %12s %16s %16s %10s\n", "sigma", "m", "n", "measured", "expected", "ratio");
+    std::printf("%6s %4s %12s %16s %16s %10s\n", "sigma", "m", "n", "measured", "expected",
+                "ratio");
     for (const auto& point : points) {
         const SearchInput input = randomInput(TEXT_SIZE, point.m, point.sigma, 7);
         // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
