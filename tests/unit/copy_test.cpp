@@ -1,3 +1,4 @@
+#include "tests/support/references.h"
 #include "wordbrew/copy.h"
 
 #include <gtest/gtest.h>
@@ -59,37 +60,6 @@ TEST(CountWords, CountsBlankTerminatedWords) {
     EXPECT_EQ(countWords(std::string(1000, 'x') + ' '), 1);
 }
 
-// The copy read one character at a time, exactly as the rule is stated.
-std::optional<std::string> copyCharByChar(const std::string& dictionary, const Numbers& sorted) {
-    std::string words;
-    std::size_t position = 0;
-    std::int64_t counter = 1;
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
-        if (k != 0) {
-            words += ' ';
-        }
-        while (counter != sorted[k]) {
-            if (position == dictionary.size()) {
-                return std::nullopt;
-            }
-            if (dictionary[position++] == ' ') {
-                ++counter;
-            }
-        }
-        for (;;) {
-            if (position == dictionary.size()) {
-                return std::nullopt;
-            }
-            const char c = dictionary[position++];
-            if (c == ' ') {
-                break;
-            }
-            words += c;
-        }
-    }
-    return words;
-}
-
 TEST(CopyWords, AgreesWithACharacterByCharacterCopyOnLargeDictionaries) {
     std::mt19937 engine(99);
     for (int round = 0; round < 200; ++round) {
@@ -110,7 +80,7 @@ TEST(CopyWords, AgreesWithACharacterByCharacterCopyOnLargeDictionaries) {
         Numbers sorted(static_cast<std::size_t>(1 + round % 40));
         std::generate(sorted.begin(), sorted.end(), [&] { return entry(engine); });
         std::sort(sorted.begin(), sorted.end());
-        ASSERT_EQ(copyWords(dictionary, sorted), copyCharByChar(dictionary, sorted))
+        ASSERT_EQ(copyWords(dictionary, sorted), reference::copyWords(dictionary, sorted))
             << "round " << round;
     }
 }

@@ -1,4 +1,5 @@
 #include "seekmark/search.h"
+#include "tests/support/references.h"
 
 #include <gtest/gtest.h>
 
@@ -87,27 +88,6 @@ TEST(BruteForceSearch, WorstCaseCostsEveryByteOfEveryAlignment) {
     EXPECT_EQ(outcome.comparisons, 991 * 10);
 }
 
-// The search as a plain state machine: pattern position i, alignment j, and
-// one count per comparison, stepping exactly as the algorithm is described.
-SearchOutcome stepByStep(const std::string& text, const std::string& pattern) {
-    const auto n = static_cast<std::int64_t>(text.size());
-    const auto m = static_cast<std::int64_t>(pattern.size());
-    std::int64_t i = 0;
-    std::int64_t j = 0;
-    std::int64_t count = 0;
-    while (i < m && j <= n - m) {
-        ++count;
-        if (pattern[static_cast<std::size_t>(i)] == text[static_cast<std::size_t>(j + i)]) {
-            ++i;
-        } else {
-            ++j;
-            i = 0;
-        }
-    }
-    const bool found = j <= n - m;
-    return SearchOutcome{found, found ? j + 1 : 0, count};
-}
-
 TEST(BruteForceSearch, AgreesWithTheStepByStepModelOnRandomInputs) {
     std::mt19937 engine(2024);
     for (int round = 0; round < 20000; ++round) {
@@ -122,7 +102,7 @@ TEST(BruteForceSearch, AgreesWithTheStepByStepModelOnRandomInputs) {
         for (char& c : pattern) {
             c = static_cast<char>('a' + symbol(engine));
         }
-        const SearchOutcome expected = stepByStep(text, pattern);
+        const reference::Search expected = reference::search(text, pattern);
         const SearchOutcome actual = search(text, pattern);
         ASSERT_EQ(actual.found, expected.found) << text << " / " << pattern;
         ASSERT_EQ(actual.position, expected.position) << text << " / " << pattern;
