@@ -143,6 +143,29 @@ OutputFile openOutput(const char* path) {
     return OutputFile(std::fopen(path, "w"));
 }
 
+OutputFile openOutputKeepingContents(const char* path) {
+    constexpr mode_t CREATION_MODE = 0666; // as fopen creates files, before the umask
+    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, CREATION_MODE);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(descriptor, "w");
+    if (stream == nullptr) {
+        ::close(descriptor);
+    }
+    return OutputFile(stream);
+}
+
+bool replaceContents(std::FILE* stream, std::string_view bytes) {
+    struct stat status {};
+    const int descriptor = ::fileno(stream);
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::ftruncate(descriptor, 0) != 0) {
+        return false;
+    }
+    return writeAll(stream, bytes);
+}
+
 bool writeAll(std::FILE* stream, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }

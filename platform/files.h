@@ -88,6 +88,15 @@ using OutputFile = std::unique_ptr<std::FILE, OutputCloser>;
 // Creates or truncates a file for writing. Gives an empty pointer on failure.
 [[nodiscard]] OutputFile openOutput(const char* path);
 
+// Opens a file for writing, creating it when it does not exist, but leaves
+// an existing file's contents alone until replaceContents. A run that fails
+// after opening then leaves the old contents in place.
+[[nodiscard]] OutputFile openOutputKeepingContents(const char* path);
+
+// Empties the file (when it is a regular file) and writes `bytes` into it.
+// False when the stream reports an error.
+[[nodiscard]] bool replaceContents(std::FILE* stream, std::string_view bytes);
+
 // Writes every byte; false when the stream reports an error.
 [[nodiscard]] bool writeAll(std::FILE* stream, std::string_view bytes);
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -41,7 +42,8 @@ void waitForNextSecond(std::int64_t second) {
 }
 
 bool writeResult(platform::OutputFile result, std::int64_t comparisons) {
-    return std::fprintf(result.get(), "%" PRId64 "\n", comparisons) > 0 &&
+    const std::string line = std::to_string(comparisons) + "\n";
+    return platform::replaceContents(result.get(), line) &&
            platform::closeOutput(std::move(result));
 }
 
@@ -72,7 +74,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::int32_t m = inputs::trimPattern(*pattern);
-    auto result = platform::openOutput(argv[4]);
+    // Created now that both inputs are ready; an existing file keeps its
+    // contents until the count is written, should anything fail before.
+    auto result = platform::openOutputKeepingContents(argv[4]);
     if (!result) {
         std::fprintf(stderr, "***Unable to open file for writing: %s\n", argv[4]);
         return 1;

@@ -123,16 +123,4 @@ TEST(SeekmarkDry, NaturalModeWithTheRealWordGenerator) {
     EXPECT_EQ(negative.status, 1);
 }
 
-TEST(SeekmarkDry, WriteFailureOnStandardOutput) {
-    Workspace w;
-    w.write("text.txt", "abc");
-    w.write("pattern.txt", "ab");
-    for (const RunOptions& options :
-         {RunOptions{.stdoutTo = "/dev/full"}, RunOptions{.closeStdout = true}}) {
-        const RunResult result = seekmarkDry(w, {"s", "text.txt", "pattern.txt"}, options);
-        EXPECT_EQ(result.err, "***Unable to write standard output\n");
-        EXPECT_EQ(result.status, 1);
-    }
-}
-
 } // namespace

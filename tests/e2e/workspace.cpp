@@ -123,6 +123,8 @@ RunResult run(const Workspace& workspace, const std::string& program,
             const rlimit limit{options.addressSpace, options.addressSpace};
             ::setrlimit(RLIMIT_AS, &limit);
         }
+        // A pending alarm survives exec, so this bounds the program's run.
+        ::alarm(options.timeoutSeconds);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

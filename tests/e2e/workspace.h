@@ -46,7 +46,12 @@ struct RunOptions {
     std::string path;
     // A limit on the address space in bytes, 0 for none.
     rlim_t addressSpace = 0;
+    // A program still running after this long is killed by SIGALRM, which
+    // shows as status 128 + 14.
+    unsigned timeoutSeconds = 60;
 };
+
+inline constexpr int TIMED_OUT = 128 + 14;
 
 struct RunResult {
     std::string out;
