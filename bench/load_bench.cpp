@@ -20,7 +20,7 @@ constexpr std::size_t FILE_SIZE = std::size_t{256} << 20;
 
 const std::string& textFile() {
     static const std::string path = [] {
-        const std::string file =
+        std::string file =
             (std::filesystem::temp_directory_path() / "seekmark-load-bench.txt").string();
         const std::string chunk(std::size_t{1} << 20, 'x');
         std::FILE* out = std::fopen(file.c_str(), "w");
@@ -39,7 +39,7 @@ void BM_LoadText(benchmark::State& state) {
         auto text = inputs::loadText(std::move(*source));
         benchmark::DoNotOptimize(text->bytes.get());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FILE_SIZE));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FILE_SIZE));
 }
 
 void BM_OneRead(benchmark::State& state) {
@@ -55,7 +55,7 @@ void BM_OneRead(benchmark::State& state) {
         benchmark::DoNotOptimize(buffer);
         std::free(buffer); // NOLINT(cppcoreguidelines-no-malloc)
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FILE_SIZE));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FILE_SIZE));
 }
 
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond);

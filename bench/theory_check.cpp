@@ -26,8 +26,8 @@ int main() {
                              reinterpret_cast<const unsigned char*>(input.pattern.data()),
                              static_cast<std::int64_t>(point.m) + 1);
         // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
-        const double n = static_cast<double>(TEXT_SIZE);
-        const double m = static_cast<double>(point.m);
+        const auto n = static_cast<double>(TEXT_SIZE);
+        const auto m = static_cast<double>(point.m);
         const double sigma = point.sigma;
         const double expected = (n - m + 1) * (1 - std::pow(sigma, -m)) / (1 - 1 / sigma);
         std::printf("%6d %4zu %12zu %16" PRId64 " %16.0f %10.6f\n", point.sigma, point.m, TEXT_SIZE,

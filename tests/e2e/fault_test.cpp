@@ -72,7 +72,7 @@ Setup dictionary() {
     return [](const Workspace& w) { w.copyDictionary(); };
 }
 
-Setup both(Setup first, Setup second) {
+Setup both(const Setup& first, const Setup& second) {
     return [=](const Workspace& w) {
         first(w);
         second(w);
@@ -420,9 +420,9 @@ std::vector<Fault> generatedPatternFaults() {
     const std::string tooLong = "***Pattern longer than 511 bytes\n";
     const std::vector<std::string> words{"s", "text.txt", "3", "result.txt"};
     const std::vector<std::string> binary{"b", "6", "3", "result.txt"};
-    const std::string nul = "printf 'ab\\000cd\\n' > \"$out\"";
-    const std::string make511 = "head -c 511 /dev/zero | tr '\\0' x > \"$out\"";
-    const std::string make512 = "head -c 512 /dev/zero | tr '\\0' x > \"$out\"";
+    const std::string nul = R"(printf 'ab\000cd\n' > "$out")";
+    const std::string make511 = R"(head -c 511 /dev/zero | tr '\0' x > "$out")";
+    const std::string make512 = R"(head -c 512 /dev/zero | tr '\0' x > "$out")";
     const auto asPattern = [](const std::string& command) { return "out=\"$1\"; " + command; };
     return {
         {"words with a NUL",

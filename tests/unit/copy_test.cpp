@@ -70,7 +70,7 @@ TEST(CopyWords, AgreesWithACharacterByCharacterCopyOnLargeDictionaries) {
         std::string dictionary;
         for (int w = 0; w < wordCount; ++w) {
             dictionary.append(static_cast<std::size_t>(wordLength(engine)),
-                              'a' + static_cast<char>(w % 26));
+                              static_cast<char>('a' + w % 26));
             dictionary += ' ';
         }
         if (round % 5 == 0) {

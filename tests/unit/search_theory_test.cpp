@@ -46,17 +46,15 @@ TEST_P(CountMatchesTheory, WithinATenthOfAPercent) {
     const std::string pattern = sigma == 2 ? std::string(20, 'a') + std::string(20, 'b')
                                            : std::string(12, 'c') + std::string(12, 'd');
     // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-    const SearchOutcome outcome =
-        bruteForceSearch(reinterpret_cast<const unsigned char*>(text.data()),
-                         static_cast<std::int64_t>(text.size()),
-                         reinterpret_cast<const unsigned char*>(pattern.data()),
-                         static_cast<std::int64_t>(pattern.size()) + 1);
+    const SearchOutcome outcome = bruteForceSearch(
+        reinterpret_cast<const unsigned char*>(text.data()), static_cast<std::int64_t>(text.size()),
+        reinterpret_cast<const unsigned char*>(pattern.data()),
+        static_cast<std::int64_t>(pattern.size()) + 1);
     // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
     ASSERT_FALSE(outcome.found);
-    const double ratio =
-        static_cast<double>(outcome.comparisons) /
-        expectedComparisons(static_cast<double>(text.size()), static_cast<double>(pattern.size()),
-                            sigma);
+    const double ratio = static_cast<double>(outcome.comparisons) /
+                         expectedComparisons(static_cast<double>(text.size()),
+                                             static_cast<double>(pattern.size()), sigma);
     EXPECT_NEAR(ratio, 1.0, 0.001) << "sigma " << sigma;
 }
 
