@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <fcntl.h>
 #include <regex>
-#include <unistd.h>
 
 namespace {
 
