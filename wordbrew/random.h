@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-// Word numbers are drawn from 1 to DICTIONARY_WORDS.
+// Word numbers are drawn from 1 to DICTIONARY_WORDS. This is the draw range, not
+// the dictionary's size: the copy shifts one word further per entry written, so
+// the dictionary holds more words than this (see data/README.md).
 inline constexpr std::int32_t DICTIONARY_WORDS = 174786;
 
 // A linear congruential source: state = state * 22695477 + 1 (mod 2^32), and
