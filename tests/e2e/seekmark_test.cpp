@@ -1,4 +1,4 @@
-#include "seekmark/search.h"
+#include "tests/support/references.h"
 #include "workspace.h"
 
 #include <gtest/gtest.h>
@@ -166,11 +166,7 @@ TEST(Seekmark, BinaryModeWithTheRealGenerator) {
     EXPECT_EQ(pattern.find_first_not_of("01"), std::string::npos);
 
     // The report agrees with a search of the files the generator left behind.
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-    const SearchOutcome expected =
-        bruteForceSearch(reinterpret_cast<const unsigned char*>(text.data()), 5000,
-                         reinterpret_cast<const unsigned char*>(pattern.data()), 10);
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    const reference::Search expected = reference::search(text, pattern);
     const std::string verdict =
         expected.found ? "MATCH AT BYTE " + std::to_string(expected.position) : "NO MATCH";
     expectReport(result, pattern, verdict, std::to_string(expected.comparisons));
