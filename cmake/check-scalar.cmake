@@ -1,5 +1,8 @@
 # Fails when the compiled search holds vector instructions: any use of an SSE,
-# AVX or AVX-512 register (xmm, ymm, zmm) in its disassembly.
+# AVX or AVX-512 register (xmm, ymm, zmm) in its disassembly other than a
+# plain move. Compilers copy 16-byte arguments through xmm registers (the
+# Windows x64 ABI passes a string_view by address, and GCC copies it that
+# way); a vectorised loop also compares, adds or masks in them.
 #
 #   cmake -DOBJDUMP=<objdump> -DOBJECTS=<object files> -P check-scalar.cmake
 
@@ -13,6 +16,7 @@ foreach(object IN LISTS OBJECTS)
         message(FATAL_ERROR "${OBJDUMP} failed on ${object}")
     endif()
     string(REGEX MATCHALL "[^\n]*%[xyz]mm[0-9]+[^\n]*" vector_lines "${listing}")
+    list(FILTER vector_lines EXCLUDE REGEX "^[ 0-9a-f]+:[ \t]+v?mov(dq[au]|[au]p[sd]|[dq])[ \t]")
     if(vector_lines)
         list(JOIN vector_lines "\n" shown)
         message(FATAL_ERROR "vector instructions in ${object}:\n${shown}")

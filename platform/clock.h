@@ -11,8 +11,9 @@ struct ClockReading {
     std::int16_t milliseconds = 0;
 };
 
-// Both functions read CLOCK_REALTIME, so a calendar second and a ClockReading
-// taken at the same instant agree on the second.
+// Both functions read the system's wall clock, each with one reading, so a
+// calendar second and a ClockReading taken at the same instant agree on the
+// second.
 [[nodiscard]] ClockReading readClock();
 [[nodiscard]] std::int64_t calendarSecond();
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,13 +104,14 @@ class StagedOutput {
     [[nodiscard]] bool commit(std::string_view contents);
 
   private:
-    StagedOutput(OutputFile stream, std::string temporaryPath, std::string targetPath)
+    StagedOutput(OutputFile stream, std::filesystem::path temporaryPath,
+                 std::filesystem::path targetPath)
         : stream_(std::move(stream)), temporaryPath_(std::move(temporaryPath)),
           targetPath_(std::move(targetPath)) {}
 
     OutputFile stream_;
-    std::string temporaryPath_; // empty when written directly
-    std::string targetPath_;
+    std::filesystem::path temporaryPath_; // empty when written directly
+    std::filesystem::path targetPath_;
 };
 
 } // namespace platform

@@ -1,89 +1,112 @@
+#include "tests/unit/find_program.h"
+
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs each test in a fresh folder holding `here/` (the current directory)
-// and two PATH directories `first/` and `second/`.
-class FindProgram : public testing::Test {
-  protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "seekmark-find-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        for (const char* dir : {"here", "first", "second"}) {
-            fs::create_directory(root_ / dir);
-        }
-        previous_ = fs::current_path();
-        fs::current_path(root_ / "here");
-        searchPath_ = (root_ / "first").string() + ":" + (root_ / "second").string();
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(root_);
-    }
-
-    void makeProgram(const std::string& dir, const std::string& name, bool executable = true) {
-        const fs::path file = root_ / dir / name;
-        std::ofstream(file) << "#!/bin/sh\n";
-        fs::permissions(file, executable ? fs::perms::owner_all : fs::perms::owner_read);
-    }
-
-    std::optional<std::string> find(const char* name) {
-        return platform::findProgram(name, searchPath_.c_str());
-    }
-
-    fs::path root_;
-    fs::path previous_;
-    std::string searchPath_;
-};
+using unit::FindProgram;
 
 TEST_F(FindProgram, PrefersTheCurrentDirectory) {
     makeProgram("here", "wordbrew.exe");
     makeProgram("first", "wordbrew.exe");
-    EXPECT_EQ(find("wordbrew.exe"), "./wordbrew.exe");
+    EXPECT_TRUE(isIn(find("wordbrew.exe"), "here", "wordbrew.exe"));
 }
 
 TEST_F(FindProgram, SearchesPathLeftToRight) {
-    makeProgram("first", "wordbrew");
-    makeProgram("second", "wordbrew.exe");
-    EXPECT_EQ(find("wordbrew.exe"), (root_ / "first" / "wordbrew").string());
-}
-
-TEST_F(FindProgram, TriesTheExeNameBeforeTheBareName) {
-    makeProgram("first", "wordbrew");
     makeProgram("first", "wordbrew.exe");
-    EXPECT_EQ(find("wordbrew.exe"), (root_ / "first" / "wordbrew.exe").string());
+    makeProgram("second", "wordbrew.exe");
+    EXPECT_TRUE(isIn(find("wordbrew.exe"), "first", "wordbrew.exe"));
+    searchPath_ = searchPath({"second", "first"});
+    EXPECT_TRUE(isIn(find("wordbrew.exe"), "second", "wordbrew.exe"));
 }
 
-TEST_F(FindProgram, SkipsDirectoriesAndFilesThatCannotRun) {
-    // access(X_OK) wants an execute bit even for root, so this holds as root too.
+TEST_F(FindProgram, SkipsDirectories) {
     fs::create_directory(root_ / "here" / "wordbrew.exe");
-    makeProgram("first", "wordbrew.exe", false);
-    makeProgram("second", "wordbrew");
-    EXPECT_EQ(find("wordbrew.exe"), (root_ / "second" / "wordbrew").string());
+    fs::create_directory(root_ / "first" / "wordbrew.exe");
+    makeProgram("second", "wordbrew.exe");
+    EXPECT_TRUE(isIn(find("wordbrew.exe"), "second", "wordbrew.exe"));
 }
 
 TEST_F(FindProgram, GivesNothingWhenNoDirectoryHoldsIt) {
+    makeProgram("first", "flipbrew.exe");
     EXPECT_EQ(find("wordbrew.exe"), std::nullopt);
     EXPECT_EQ(platform::findProgram("wordbrew.exe", nullptr), std::nullopt);
 }
 
-TEST(RunProgram, SucceedsOnlyOnExitStatusZero) {
-    EXPECT_TRUE(platform::runProgram("true", {}));
-    EXPECT_FALSE(platform::runProgram("false", {}));
-    EXPECT_TRUE(platform::runProgram("sh", {"-c", "exit 0"}));
-    EXPECT_FALSE(platform::runProgram("sh", {"-c", "exit 3"}));
-    EXPECT_FALSE(platform::runProgram("sh", {"-c", "kill -9 $$"}));
+// Runs the test child program, found in the current directory: the folder
+// of the built programs.
+class RunProgram : public testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = fs::current_path();
+        fs::current_path(CHILD_PROGRAM_DIR);
+        // A blank in the name shows that a quoted argument arrives whole.
+        std::string name = "seekmark record ";
+        name += std::to_string(std::random_device{}());
+        record_ = fs::temp_directory_path() / name;
+    }
+    void TearDown() override {
+        fs::remove(record_);
+        fs::current_path(previous_);
+    }
+
+    // The arguments that the child received, as it recorded them.
+    std::vector<std::string> received(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"record", record_.string()};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        EXPECT_TRUE(platform::runProgram(CHILD, command));
+        std::ifstream in(record_, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        std::vector<std::string> pieces;
+        for (std::size_t start = 0; start < bytes.size();) {
+            const std::size_t end = bytes.find('\0', start);
+            pieces.push_back(bytes.substr(start, end - start));
+            start = end + 1;
+        }
+        return pieces;
+    }
+
+    static constexpr const char* CHILD = "child_program.exe";
+    fs::path previous_;
+    fs::path record_;
+};
+
+TEST_F(RunProgram, SucceedsOnlyOnExitStatusZero) {
+    EXPECT_TRUE(platform::runProgram(CHILD, {"exit", "0"}));
+    for (const char* status : {"1", "3", "255", "-1"}) {
+        EXPECT_FALSE(platform::runProgram(CHILD, {"exit", status})) << status;
+    }
+}
+
+TEST_F(RunProgram, FailsWhenTheChildCrashesOrIsMissing) {
+    EXPECT_FALSE(platform::runProgram(CHILD, {"crash"}));
     EXPECT_FALSE(platform::runProgram("no-such-program-anywhere.exe", {}));
+}
+
+TEST_F(RunProgram, EachArgumentArrivesAsGiven) {
+    const std::vector<std::vector<std::string>> cases{
+        {"plain", "two"},
+        {"with blank", "with\ttab", ""},
+        {R"(a"b)", R"("quoted")", R"(")"},
+        {R"(back\slash)", R"(trailing\)", R"(trailing\\)", R"(\\server\share)"},
+        {R"(slash\"quote)", R"(\\"two)", R"(end with space\ )"},
+        {"*", "?", "%PATH%", "$HOME", "a;b", "<in>", "|", "&", "^"},
+        {"caf\xC3\xA9", "\xE2\x82\xAC"},
+    };
+    for (const auto& arguments : cases) {
+        EXPECT_EQ(received(arguments), arguments);
+    }
 }
 
 } // namespace

@@ -1,0 +1,249 @@
+#include "platform/files.h"
+
+#include "platform/file_system.h"
+#include "platform/win/wide.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+// Probes for a free temporary name before giving up.
+constexpr int TEMPORARY_TRIES = 100;
+
+std::wstring folderOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        // "C:name" lies in the current folder of drive C.
+        return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : L".";
+    }
+    return path.substr(0, slash + 1);
+}
+
+std::wstring nameOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/:");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring inFolder(const std::wstring& folder, const std::wstring& name) {
+    if (folder.ends_with(L'\\') || folder.ends_with(L'/') || folder.ends_with(L':')) {
+        return folder + name;
+    }
+    return folder + L'\\' + name;
+}
+
+// The file that a symbolic link (or any other reparse point) leads to, or
+// the path itself when it is none.
+std::wstring finalPath(const std::wstring& path, HANDLE file) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    std::wstring target(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            file, target.data(), static_cast<DWORD>(target.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) {
+            return path;
+        }
+        if (length < target.size()) {
+            target.resize(length);
+            return target;
+        }
+        target.resize(length);
+    }
+}
+
+bool sameFile(HANDLE file, HANDLE other) {
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return other != nullptr && other != INVALID_HANDLE_VALUE &&
+           ::GetFileInformationByHandle(file, &first) != 0 &&
+           ::GetFileInformationByHandle(other, &second) != 0 &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// A text-mode stream over `handle`, which it then owns: each line feed
+// written goes out as carriage return and line feed.
+OutputFile textStreamFor(HANDLE handle) {
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_TEXT);
+    if (descriptor < 0) {
+        ::CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* stream = ::_fdopen(descriptor, "wt");
+    if (stream == nullptr) {
+        ::_close(descriptor);
+    }
+    return OutputFile(stream);
+}
+
+// Creates a new, empty file beside `target`, named after it.
+HANDLE createTemporary(const std::wstring& target, std::wstring& temporary) {
+    const std::wstring stem = inFolder(folderOf(target), L"." + nameOf(target) + L".");
+    const unsigned long seed = ::GetCurrentProcessId() * 7919UL + ::GetTickCount();
+    for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
+        temporary = stem + std::to_wstring(seed + static_cast<unsigned long>(attempt));
+        HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
+            return file;
+        }
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Puts the finished temporary file in place of the target. An existing
+// target is replaced with ReplaceFileW, which gives the new file the old
+// one's attributes and access rights.
+bool replace(const std::wstring& temporary, const std::wstring& target) {
+    if (::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                       nullptr, nullptr) != 0) {
+        return true;
+    }
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND &&
+           ::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+} // namespace
+
+std::int64_t system::readSome(int descriptor, char* buffer, std::size_t size) {
+    const auto count = static_cast<unsigned int>(std::min<std::size_t>(size, INT_MAX));
+    return ::_read(descriptor, buffer, count);
+}
+
+std::optional<std::int64_t> system::sizeToRead(int descriptor) {
+    struct _stat64 status {};
+    if (::_fstat64(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    return (status.st_mode & _S_IFMT) == _S_IFREG ? std::int64_t{status.st_size} : 0;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::_close(descriptor_);
+        }
+        descriptor_ = other.release();
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    if (descriptor_ >= 0) {
+        ::_close(descriptor_);
+    }
+}
+
+int InputFile::release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+}
+
+std::optional<InputFile> openInput(const char* path) {
+    // Binary mode: carriage returns and 0x1A arrive as the bytes they are.
+    const int descriptor = ::_wopen(win::widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    InputFile file(descriptor);
+    struct _stat64 status {};
+    if (::_fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+OutputFile openOutput(const char* path) {
+    // Binary: the generators' files hold exactly the bytes written.
+    // N: not inherited by child processes.
+    return OutputFile(::_wfopen(win::widen(path).c_str(), L"wbN"));
+}
+
+StagedOutput::StagedOutput(StagedOutput&& other) noexcept
+    : stream_(std::move(other.stream_)), temporaryPath_(std::exchange(other.temporaryPath_, {})),
+      targetPath_(std::move(other.targetPath_)) {}
+
+StagedOutput::~StagedOutput() {
+    stream_.reset();
+    if (!temporaryPath_.empty()) {
+        ::DeleteFileW(temporaryPath_.c_str());
+    }
+}
+
+std::optional<StagedOutput> StagedOutput::open(const char* path) {
+    const std::wstring wide = win::widen(path);
+    // Opening without creating or truncating tells whether an existing file
+    // may be written (a read-only one may not), and what it is, while leaving
+    // it untouched.
+    HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring target = wide;
+    if (existing != INVALID_HANDLE_VALUE) {
+        // A device such as NUL or CON, or a pipe: written directly.
+        if (::GetFileType(existing) != FILE_TYPE_DISK) {
+            auto stream = textStreamFor(existing);
+            if (!stream) {
+                return std::nullopt;
+            }
+            return StagedOutput(std::move(stream), {}, wide);
+        }
+        // Our own redirected output: write after what we printed, through
+        // the same open file, rather than replace it.
+        for (const DWORD standard : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+            if (sameFile(existing, ::GetStdHandle(standard))) {
+                auto stream = textStreamFor(existing);
+                if (!stream) {
+                    return std::nullopt;
+                }
+                const bool atEnd = std::fseek(stream.get(), 0, SEEK_END) == 0;
+                if (!atEnd) {
+                    return std::nullopt;
+                }
+                return StagedOutput(std::move(stream), {}, wide);
+            }
+        }
+        target = finalPath(wide, existing);
+        ::CloseHandle(existing);
+    } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return std::nullopt;
+    }
+
+    std::wstring temporary;
+    HANDLE file = createTemporary(target, temporary);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    auto stream = textStreamFor(file);
+    if (!stream) {
+        ::DeleteFileW(temporary.c_str());
+        return std::nullopt;
+    }
+    return StagedOutput(std::move(stream), std::move(temporary), std::move(target));
+}
+
+bool StagedOutput::commit(std::string_view contents) {
+    if (!writeAll(stream_.get(), contents) || !closeOutput(std::move(stream_))) {
+        return false;
+    }
+    if (temporaryPath_.empty()) {
+        return true;
+    }
+    if (!replace(temporaryPath_.native(), targetPath_.native())) {
+        return false;
+    }
+    temporaryPath_.clear();
+    return true;
+}
+
+} // namespace platform

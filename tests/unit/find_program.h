@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+
+namespace unit {
+
+// What separates the directories of a search path on this system; each
+// system's own process test defines it.
+extern const char PATH_LIST_SEPARATOR;
+
+// Runs each test in a fresh folder holding `here/` (the current directory)
+// and two search-path directories `first/` and `second/`.
+class FindProgram : public testing::Test {
+  protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() / (std::string("seekmark-find-") + test->name() + "-" +
+                                             std::to_string(std::random_device{}()));
+        fs::remove_all(root_);
+        for (const char* dir : {"here", "first", "second"}) {
+            fs::create_directories(root_ / dir);
+        }
+        previous_ = fs::current_path();
+        fs::current_path(root_ / "here");
+        searchPath_ = searchPath({"first", "second"});
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(root_);
+    }
+
+    // The folders under the root as a search path, in the given order.
+    [[nodiscard]] std::string searchPath(std::initializer_list<const char*> dirs) const {
+        std::string path;
+        for (const char* dir : dirs) {
+            if (!path.empty()) {
+                path.push_back(PATH_LIST_SEPARATOR);
+            }
+            path.append((root_ / dir).string());
+        }
+        return path;
+    }
+
+    // An executable file: a script that POSIX systems would run.
+    void makeProgram(const std::string& dir, const std::string& name, bool executable = true) {
+        const std::filesystem::path file = root_ / dir / name;
+        std::ofstream(file) << "#!/bin/sh\n";
+        using std::filesystem::perms;
+        std::filesystem::permissions(file, executable ? perms::owner_all : perms::owner_read);
+    }
+
+    [[nodiscard]] std::optional<std::string> find(const char* name) const {
+        return platform::findProgram(name, searchPath_.c_str());
+    }
+
+    // Whether `found` names the file `name` in `dir`.
+    [[nodiscard]] bool isIn(const std::optional<std::string>& found, const std::string& dir,
+                            const std::string& name) const {
+        return found && std::filesystem::equivalent(*found, root_ / dir / name);
+    }
+
+    std::filesystem::path root_;
+    std::filesystem::path previous_;
+    std::string searchPath_;
+};
+
+} // namespace unit

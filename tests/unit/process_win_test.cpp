@@ -1,0 +1,45 @@
+// Program lookup and exit rules that hold on Windows only.
+
+#include "tests/unit/find_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+const char unit::PATH_LIST_SEPARATOR = ';';
+
+namespace {
+
+using unit::FindProgram;
+
+TEST_F(FindProgram, TriesOnlyTheNameAsGiven) {
+    makeProgram("first", "wordbrew");
+    makeProgram("first", "wordbrew.com");
+    EXPECT_EQ(find("wordbrew.exe"), std::nullopt);
+}
+
+TEST_F(FindProgram, TakesQuotedAndSkipsEmptyPathEntries) {
+    makeProgram("second", "wordbrew.exe");
+    searchPath_ =
+        ";;\"" + (root_ / "first").string() + "\";\"" + (root_ / "second").string() + "\";";
+    EXPECT_TRUE(isIn(find("wordbrew.exe"), "second", "wordbrew.exe"));
+}
+
+TEST_F(FindProgram, AcceptsBothSlashesAndATrailingOne) {
+    makeProgram("second", "wordbrew.exe");
+    searchPath_ = (root_ / "first").string() + "\\;" + (root_ / "second").generic_string() + "/";
+    EXPECT_TRUE(isIn(find("wordbrew.exe"), "second", "wordbrew.exe"));
+}
+
+TEST(RunProgramOnWindows, AnyNonzeroThirtyTwoBitStatusFails) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(CHILD_PROGRAM_DIR);
+    // 256 would read as 0 where only the low 8 bits of a status survive.
+    for (const char* status : {"256", "65536", "-2147483648", "-1073741819"}) {
+        EXPECT_FALSE(platform::runProgram("child_program.exe", {"exit", status})) << status;
+    }
+    std::filesystem::current_path(previous);
+}
+
+} // namespace
