@@ -70,6 +70,30 @@ bool sameFile(HANDLE file, HANDLE other) {
            first.nFileIndexLow == second.nFileIndexLow;
 }
 
+// A duplicate of this process's standard output or error handle when `path`
+// names the file that it writes to.
+std::optional<HANDLE> standardHandleFor(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::optional<HANDLE> duplicate;
+    for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE standard = ::GetStdHandle(which);
+        HANDLE copy = nullptr;
+        if (sameFile(file, standard) &&
+            ::DuplicateHandle(::GetCurrentProcess(), standard, ::GetCurrentProcess(), &copy, 0,
+                              FALSE, DUPLICATE_SAME_ACCESS) != 0) {
+            duplicate = copy;
+            break;
+        }
+    }
+    ::CloseHandle(file);
+    return duplicate;
+}
+
 // A text-mode stream over `handle`, which it then owns: each line feed
 // written goes out as carriage return and line feed.
 OutputFile textStreamFor(HANDLE handle) {
@@ -182,9 +206,21 @@ StagedOutput::~StagedOutput() {
 
 std::optional<StagedOutput> StagedOutput::open(const char* path) {
     const std::wstring wide = win::widen(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return std::nullopt;
+    }
+    // Our own redirected output: write after what we printed, through the
+    // same open file, rather than replace it.
+    if (auto standard = standardHandleFor(wide)) {
+        auto stream = textStreamFor(*standard);
+        if (!stream) {
+            return std::nullopt;
+        }
+        return StagedOutput(std::move(stream), {}, wide);
+    }
     // Opening without creating or truncating tells whether an existing file
-    // may be written (a read-only one may not), and what it is, while leaving
-    // it untouched.
+    // may be written, and what it is, while leaving it untouched.
     HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -197,21 +233,6 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
                 return std::nullopt;
             }
             return StagedOutput(std::move(stream), {}, wide);
-        }
-        // Our own redirected output: write after what we printed, through
-        // the same open file, rather than replace it.
-        for (const DWORD standard : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-            if (sameFile(existing, ::GetStdHandle(standard))) {
-                auto stream = textStreamFor(existing);
-                if (!stream) {
-                    return std::nullopt;
-                }
-                const bool atEnd = std::fseek(stream.get(), 0, SEEK_END) == 0;
-                if (!atEnd) {
-                    return std::nullopt;
-                }
-                return StagedOutput(std::move(stream), {}, wide);
-            }
         }
         target = finalPath(wide, existing);
         ::CloseHandle(existing);
