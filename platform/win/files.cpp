@@ -59,6 +59,19 @@ std::wstring finalPath(const std::wstring& path, HANDLE file) {
     }
 }
 
+// The full path of `path`, or `path` itself when it has none. ReplaceFileW
+// wants full paths under wine.
+std::wstring fullPath(const std::wstring& path) {
+    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
 bool sameFile(HANDLE file, HANDLE other) {
     BY_HANDLE_FILE_INFORMATION first{};
     BY_HANDLE_FILE_INFORMATION second{};
@@ -224,7 +237,7 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
     HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    std::wstring target = wide;
+    std::wstring target = fullPath(wide);
     if (existing != INVALID_HANDLE_VALUE) {
         // A device such as NUL or CON, or a pipe: written directly.
         if (::GetFileType(existing) != FILE_TYPE_DISK) {
@@ -234,7 +247,7 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
             }
             return StagedOutput(std::move(stream), {}, wide);
         }
-        target = finalPath(wide, existing);
+        target = finalPath(target, existing);
         ::CloseHandle(existing);
     } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
         return std::nullopt;

@@ -16,7 +16,10 @@ constexpr int ABNORMAL_TERMINATION_STATUS = 3;
 // Standard input and output get it read-only, so that writing to a closed
 // standard output still fails.
 void fillIfClosed(int descriptor, int flags) {
-    if (::_get_osfhandle(descriptor) != -1) {
+    // -1: no such descriptor; -2: one that the C runtime set up without a
+    // handle, because the process started without that stream.
+    const intptr_t handle = ::_get_osfhandle(descriptor);
+    if (handle != -1 && handle != -2) {
         return;
     }
     const int placeholder = ::_open("NUL", flags | _O_NOINHERIT);

@@ -1,13 +1,9 @@
 #include "workspace.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -24,23 +20,15 @@ std::string slurp(const fs::path& file) {
     return content.str();
 }
 
-void redirect(const char* path, int flags, int target) {
-    const int descriptor = ::open(path, flags, 0644);
-    if (descriptor < 0) {
-        ::_exit(126);
-    }
-    ::dup2(descriptor, target);
-    ::close(descriptor);
-}
-
 } // namespace
 
 Workspace::Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "seekmark-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    root_ = pattern;
+    // create_directory reports whether it made the folder, so a name that
+    // another run took is never shared.
+    std::random_device random;
+    do {
+        root_ = fs::temp_directory_path() / ("seekmark-e2e-" + std::to_string(random()));
+    } while (!fs::create_directory(root_));
     work_ = root_ / "work";
     fs::create_directory(work_);
 }
@@ -55,11 +43,10 @@ void Workspace::write(const std::string& name, const std::string& content) const
     out << content;
 }
 
-void Workspace::writeScript(const std::string& name, const std::string& body) const {
-    write(name, "#!/bin/sh\n" + body);
-    fs::permissions(path(name), fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
+void Workspace::installFake(const std::string& file, const std::string& program,
+                            const std::string& plan) const {
+    fs::copy_file(FAKE_GENERATOR_PROGRAM, path(file), fs::copy_options::overwrite_existing);
+    write(program + ".plan", plan);
 }
 
 void Workspace::copyDictionary() const {
@@ -83,61 +70,27 @@ std::vector<std::string> Workspace::files() const {
     return names;
 }
 
-std::string programPath() {
-    return std::string(PROGRAM_DIR) + ":/usr/bin:/bin";
+std::string writes(const std::string& file, const std::string& bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += DIGITS[byte >> 4U];
+        hex += DIGITS[byte & 15U];
+    }
+    return file + " write " + hex + "\n";
 }
 
-std::string repeat(char c, std::size_t count) {
-    return std::string(count, c);
+std::string removes(const std::string& file) {
+    return file + " remove\n";
 }
 
-RunResult run(const Workspace& workspace, const std::string& program,
-              const std::vector<std::string>& arguments, const RunOptions& options) {
-    const std::string outFile = (workspace.captureDir() / "stdout").string();
-    const std::string errFile = (workspace.captureDir() / "stderr").string();
-    std::vector<std::string> argvStrings{program};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(argvStrings.size() + 1);
-    for (std::string& argument : argvStrings) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const std::string path = options.path.empty() ? programPath() : options.path;
+std::string exits(const std::string& file, int status) {
+    return file + " exit " + std::to_string(status) + "\n";
+}
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(workspace.dir().c_str()) != 0) {
-            ::_exit(126);
-        }
-        if (options.closeStdout) {
-            ::close(STDOUT_FILENO);
-        } else if (options.stdoutTo.empty()) {
-            redirect(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
-        } else {
-            redirect(options.stdoutTo.c_str(), O_WRONLY, STDOUT_FILENO);
-        }
-        redirect(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
-        ::setenv("PATH", path.c_str(), 1);
-        if (options.addressSpace != 0) {
-            const rlimit limit{options.addressSpace, options.addressSpace};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        // A pending alarm survives exec, so this bounds the program's run.
-        ::alarm(options.timeoutSeconds);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = slurp(outFile);
-    result.err = slurp(errFile);
-    std::error_code ignored;
-    fs::remove(outFile, ignored);
-    fs::remove(errFile, ignored);
-    return result;
+std::string crashes(const std::string& file) {
+    return file + " crash\n";
 }
 
 } // namespace e2e

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace e2e {
@@ -22,9 +23,11 @@ class Workspace {
     [[nodiscard]] std::filesystem::path path(const std::string& name) const { return work_ / name; }
 
     void write(const std::string& name, const std::string& content) const;
-    // Writes an executable /bin/sh script.
-    void writeScript(const std::string& name, const std::string& body) const;
     void copyDictionary() const;
+    // Puts the fake generator into the folder as `file`, to be run under the
+    // name `program` ("flipbrew.exe"), following `plan` (see fake_generator.cpp).
+    void installFake(const std::string& file, const std::string& program,
+                     const std::string& plan) const;
 
     [[nodiscard]] bool exists(const std::string& name) const;
     [[nodiscard]] std::string read(const std::string& name) const;
@@ -36,17 +39,30 @@ class Workspace {
     std::filesystem::path work_;
 };
 
+// Lines of a fake generator's plan.
+[[nodiscard]] std::string writes(const std::string& file, const std::string& bytes);
+[[nodiscard]] std::string removes(const std::string& file);
+[[nodiscard]] std::string exits(const std::string& file, int status);
+[[nodiscard]] std::string crashes(const std::string& file);
+
 struct RunOptions {
     // Where standard output goes: "" captures it, anything else is opened
     // for writing in its place ("/dev/full", say).
     std::string stdoutTo;
     bool closeStdout = false;
+    // Fed to the program's standard input through a pipe (at most 64 KiB).
+    std::optional<std::string> stdinData;
     // PATH for the program; "" means the built programs' folder, then /usr/bin:/bin.
     std::string path;
     // A limit on the address space in bytes, 0 for none.
-    rlim_t addressSpace = 0;
-    // A program still running after this long is killed by SIGALRM, which
-    // shows as status 128 + 14.
+    std::uint64_t addressSpace = 0;
+    // A limit on the size of any file the program writes, 0 for none.
+    std::uint64_t fileSize = 0;
+    // Runs the program as the unprivileged user "nobody" when the tests run
+    // as root, so that file permissions apply to it.
+    bool unprivileged = false;
+    // A program still running after this long is killed, which shows as
+    // status TIMED_OUT.
     unsigned timeoutSeconds = 60;
 };
 
@@ -55,19 +71,45 @@ inline constexpr int TIMED_OUT = 128 + 14;
 struct RunResult {
     std::string out;
     std::string err;
-    // The exit status, or 128 + the signal number when a signal ended it.
+    // The exit status (see exitStatus), or on POSIX systems 128 + the signal
+    // number when a signal ended the program.
     int status = -1;
 };
+
+// What a test needs of the system it runs on, beyond running programs.
+enum class Needs {
+    Nothing,
+    // An address-space limit, to make allocations fail.
+    AddressSpaceLimit,
+    // A limit on the size of the files a program writes, to make writes fail.
+    FileSizeLimit,
+    // Files under /dev and /proc: devices, standard streams by name.
+    DeviceFiles,
+    // Runs without privileges, so that permission bits apply.
+    Permissions,
+    // Symbolic links and permission bits on the files a program replaces.
+    LinksAndPermissionBits,
+    // Generators found under their names without ".exe".
+    BareProgramNames,
+    // File names with any character but '/' and NUL.
+    AnyFileNameCharacter,
+};
+
+// Nullopt when this system can give the test what it needs; otherwise the
+// reason why not, for the skip message.
+[[nodiscard]] std::optional<std::string> lacking(Needs needs);
+
+// The status that run() reports for a program whose main returns `status`:
+// on POSIX systems its low 8 bits, on Windows all 32 of them.
+[[nodiscard]] int exitStatus(int status);
+
+// Text as a program writes it on this system's standard output and error and
+// in its result file: each line feed as CR LF on Windows, unchanged elsewhere.
+[[nodiscard]] std::string textLines(const std::string& text);
 
 // Runs `program` with `arguments` (no shell) in the workspace's folder.
 [[nodiscard]] RunResult run(const Workspace& workspace, const std::string& program,
                             const std::vector<std::string>& arguments,
                             const RunOptions& options = {});
-
-// The folder of the built programs, and the PATH that reaches them first.
-[[nodiscard]] std::string programPath();
-
-// `count` copies of `c`, for long patterns.
-[[nodiscard]] std::string repeat(char c, std::size_t count);
 
 } // namespace e2e

@@ -1,0 +1,187 @@
+// Running a program on Windows: CreateProcessW with its standard handles
+// redirected to files, and a time limit.
+
+#include "workspace.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <windows.h>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::wstring widen(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    const int needed = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
+    return wide;
+}
+
+// Quotes an argument so that the C runtime's parser gives it back unchanged.
+void appendQuoted(std::wstring& line, const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+// A handle that the child inherits.
+HANDLE openInherited(const std::wstring& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return ::CreateFileW(path.c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::wstring systemFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+}
+
+// Sets PATH for the children started while it lives.
+class SearchPath {
+  public:
+    explicit SearchPath(const std::wstring& path) {
+        const DWORD size = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
+        previous_.resize(size);
+        previous_.resize(::GetEnvironmentVariableW(L"PATH", previous_.data(), size));
+        ::SetEnvironmentVariableW(L"PATH", path.c_str());
+    }
+    SearchPath(const SearchPath&) = delete;
+    SearchPath& operator=(const SearchPath&) = delete;
+    ~SearchPath() { ::SetEnvironmentVariableW(L"PATH", previous_.c_str()); }
+
+  private:
+    std::wstring previous_;
+};
+
+} // namespace
+
+std::optional<std::string> lacking(Needs needs) {
+    switch (needs) {
+    case Needs::Nothing:
+        return std::nullopt;
+    case Needs::AddressSpaceLimit:
+        return "Windows has no address-space limit to make an allocation fail";
+    case Needs::FileSizeLimit:
+        return "Windows has no file-size limit to make a write fail";
+    case Needs::DeviceFiles:
+        return "Windows has no /dev or /proc files (/dev/full, /dev/stdin, /proc/self)";
+    case Needs::Permissions:
+        return "file permissions: wine runs every program with the rights of its Unix user, "
+               "root here, and a Windows program cannot drop them";
+    case Needs::LinksAndPermissionBits:
+        return "symbolic links and permission bits are POSIX file-system features";
+    case Needs::BareProgramNames:
+        return "Windows starts a generator only under its name with \".exe\"";
+    case Needs::AnyFileNameCharacter:
+        return "a Windows file name cannot hold < > : \" | ? * or \\";
+    }
+    return std::nullopt;
+}
+
+int exitStatus(int status) {
+    return status;
+}
+
+std::string textLines(const std::string& text) {
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += '\r';
+        }
+        lines += c;
+    }
+    return lines;
+}
+
+RunResult run(const Workspace& workspace, const std::string& program,
+              const std::vector<std::string>& arguments, const RunOptions& options) {
+    if (options.stdinData || !options.stdoutTo.empty() || options.addressSpace != 0 ||
+        options.fileSize != 0 || options.unprivileged) {
+        throw std::invalid_argument("run option not available on Windows");
+    }
+    const fs::path outFile = workspace.captureDir() / "stdout";
+    const fs::path errFile = workspace.captureDir() / "stderr";
+    std::wstring line;
+    appendQuoted(line, widen(program));
+    for (const std::string& argument : arguments) {
+        line += L' ';
+        appendQuoted(line, widen(argument));
+    }
+    // A row's own PATH names POSIX folders; its Windows counterpart, without
+    // the built programs, is the system folder.
+    const SearchPath path(options.path.empty() ? widen(PROGRAM_DIR) : systemFolder());
+
+    HANDLE input = openInherited(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE output = options.closeStdout
+                        ? nullptr
+                        : openInherited(outFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE errors = openInherited(errFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = errors;
+    PROCESS_INFORMATION child{};
+    const bool started =
+        ::CreateProcessW(widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                         workspace.dir().wstring().c_str(), &startup, &child) != 0;
+    for (HANDLE handle : {input, output, errors}) {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle);
+        }
+    }
+    if (!started) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    ::CloseHandle(child.hThread);
+    if (::WaitForSingleObject(child.hProcess, options.timeoutSeconds * 1000) == WAIT_TIMEOUT) {
+        ::TerminateProcess(child.hProcess, TIMED_OUT);
+        ::WaitForSingleObject(child.hProcess, INFINITE);
+    }
+    DWORD status = 0;
+    ::GetExitCodeProcess(child.hProcess, &status);
+    ::CloseHandle(child.hProcess);
+
+    RunResult result;
+    result.status = static_cast<int>(status);
+    result.out = slurp(outFile);
+    result.err = slurp(errFile);
+    std::error_code ignored;
+    fs::remove(outFile, ignored);
+    fs::remove(errFile, ignored);
+    return result;
+}
+
+} // namespace e2e
