@@ -44,6 +44,8 @@ std::optional<std::string> lacking(Needs needs) {
     return std::nullopt;
 }
 
+const std::string NULL_DEVICE = "/dev/null";
+
 int exitStatus(int status) {
     return status & 0xFF;
 }

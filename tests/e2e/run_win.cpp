@@ -109,6 +109,8 @@ std::optional<std::string> lacking(Needs needs) {
     return std::nullopt;
 }
 
+const std::string NULL_DEVICE = "NUL";
+
 int exitStatus(int status) {
     return status;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -69,6 +71,22 @@ std::vector<Row> patternFileRows() {
         ok("no occurrence", "aaaa", "ab", "ab", "NO MATCH", "6"),
         ok("match at the very end", "xyab", "ab", "ab", "MATCH AT BYTE 3", "4"),
         ok("longest pattern", std::string(600, 'x'), x511, x511, "MATCH AT BYTE 1", "511"),
+        {.name = "text of more than 2 GiB",
+         .arguments = {"s", "big.txt", "pattern.txt", "result.txt"},
+         .setup =
+             [](const Workspace& w) {
+                 sparse("big.txt", std::uintmax_t{1} << 31)(w);
+                 std::ofstream(w.path("big.txt"), std::ios::binary | std::ios::app) << "abd";
+             },
+         .out = report("abd", "MATCH AT BYTE 2147483649", "2147483651"),
+         .files = {{"result.txt", textLines("2147483651\n")}}},
+        {.name = "non-ASCII file names",
+         .arguments = {"s", "t\xC3\xABxt\xE2\x82\xAC.txt", "p\xC3\xA4ttern.txt",
+                       "r\xC3\xA9sult.txt"},
+         .setup = both(fileOf("t\xC3\xABxt\xE2\x82\xAC.txt", "abcabd"),
+                       fileOf("p\xC3\xA4ttern.txt", "abd")),
+         .out = report("abd", "MATCH AT BYTE 4", "8"),
+         .files = {{"r\xC3\xA9sult.txt", textLines("8\n")}, RESULT_UNCHANGED}},
         {.name = "mode word Sx is natural",
          .arguments = {"Sx", "text.txt", "pattern.txt", "result.txt"},
          .out = report("abd", "MATCH AT BYTE 4", "8"),
@@ -207,8 +225,8 @@ std::vector<Row> resultFileRows() {
          .err = "***Unable to write file: new.txt\n",
          .status = 1,
          .files = {{"new.txt", std::nullopt}}},
-        {.name = "result is /dev/null",
-         .arguments = {"s", "text.txt", "pattern.txt", "/dev/null"},
+        {.name = "result is the null device",
+         .arguments = {"s", "text.txt", "pattern.txt", NULL_DEVICE},
          .out = eight,
          .files = {RESULT_UNCHANGED}},
         {.name = "result is our own standard output",
@@ -246,6 +264,8 @@ std::vector<Row> wordGeneratorRows() {
         {"12abc", "12abc\ntemp_file_pattern\n"},
         {"3words.txt", "3words.txt\ntemp_file_pattern\n"},
         {" 2\t7 ", "2\n7\ntemp_file_pattern\n"},
+        // Quotes and backslashes reach the generator as they were typed.
+        {R"(3 "a b" c\"d e\)", "3\n\"a\nb\"\nc\\\"d\ne\\\ntemp_file_pattern\n"},
         {"-2", "-2\ntemp_file_pattern\n"},
     };
     for (const auto& c : counts) {
@@ -518,9 +538,13 @@ TEST(SeekmarkRun, WaitsForTheNextCalendarSecond) {
     Workspace w;
     w.write("text.txt", "abc");
     w.write("pattern.txt", "b");
-    const std::time_t start = std::time(nullptr);
+    // The precise wall clock: time() may lag behind it by a tick.
+    const auto second = [] {
+        return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    };
+    const auto start = second();
     const RunResult result = run(w, SEEKMARK, {"s", "text.txt", "pattern.txt", "result.txt"});
-    const std::time_t end = std::time(nullptr);
+    const auto end = second();
     EXPECT_EQ(result.status, 0);
     EXPECT_GT(end, start);
 }

@@ -64,7 +64,8 @@ std::string Workspace::read(const std::string& name) const {
 std::vector<std::string> Workspace::files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(work_)) {
-        names.push_back(entry.path().filename().string());
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
     }
     std::sort(names.begin(), names.end());
     return names;

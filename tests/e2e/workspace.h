@@ -20,7 +20,10 @@ class Workspace {
 
     [[nodiscard]] const std::filesystem::path& dir() const { return work_; }
     [[nodiscard]] std::filesystem::path captureDir() const { return root_; }
-    [[nodiscard]] std::filesystem::path path(const std::string& name) const { return work_ / name; }
+    // The path of `name` (UTF-8) in the working folder.
+    [[nodiscard]] std::filesystem::path path(const std::string& name) const {
+        return work_ / std::u8string(name.begin(), name.end());
+    }
 
     void write(const std::string& name, const std::string& content) const;
     void copyDictionary() const;
@@ -31,7 +34,7 @@ class Workspace {
 
     [[nodiscard]] bool exists(const std::string& name) const;
     [[nodiscard]] std::string read(const std::string& name) const;
-    // The names of every entry in the working folder, sorted.
+    // The names of every entry in the working folder (UTF-8), sorted.
     [[nodiscard]] std::vector<std::string> files() const;
 
   private:
@@ -102,6 +105,9 @@ enum class Needs {
 // The status that run() reports for a program whose main returns `status`:
 // on POSIX systems its low 8 bits, on Windows all 32 of them.
 [[nodiscard]] int exitStatus(int status);
+
+// The file that discards what is written to it: "/dev/null" or "NUL".
+extern const std::string NULL_DEVICE;
 
 // Text as a program writes it on this system's standard output and error and
 // in its result file: each line feed as CR LF on Windows, unchanged elsewhere.
