@@ -65,7 +65,8 @@ struct OutputCloser {
 // closeOutput took it first.
 using OutputFile = std::unique_ptr<std::FILE, OutputCloser>;
 
-// Creates or truncates a file for writing. Gives an empty pointer on failure.
+// Creates or truncates a file for writing; bytes go out as given, with no
+// line-end translation on any system. Gives an empty pointer on failure.
 [[nodiscard]] OutputFile openOutput(const char* path);
 
 // Writes every byte; false when the stream reports an error.
@@ -87,6 +88,10 @@ using OutputFile = std::unique_ptr<std::FILE, OutputCloser>;
 // Until commit() succeeds the path keeps exactly its old contents, and a path
 // that did not exist still does not exist: a destroyed, uncommitted
 // StagedOutput removes its temporary file.
+//
+// On Windows the contents are written in text mode (each line feed as CR LF),
+// a file with the read-only attribute cannot be written, and the replacement
+// takes the old file's attributes and access rights.
 class StagedOutput {
   public:
     StagedOutput(StagedOutput&& other) noexcept;
