@@ -15,15 +15,17 @@ set(CPACK_PACKAGE_CONTACT "The seekmark authors <seekmark@example.org>"
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "measure the work of a brute-force substring search")
-set(CPACK_PACKAGE_DESCRIPTION
-    "seekmark searches a text for a pattern with a naive left-to-right search, \
-counts every byte comparison and times the search in milliseconds. Texts and \
-patterns are random 0/1 strings, a text file with random dictionary words, or \
-files of your own. seekmark_dry reports the timer's own overhead, wordbrew \
-writes random dictionary words, flipbrew random 0/1 strings, and \
-seekmark-sweep repeats runs over a range of pattern lengths and draws the \
-comparisons per alignment against theory. seekmark-setup prepares a working \
-folder with the dictionary and a sample text.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "seekmark searches a text for a pattern with a naive left-to-right search,"
+    "counts every byte comparison and times the search in milliseconds. Texts"
+    "and patterns are random 0/1 strings, a text file with random dictionary"
+    "words, or files of your own."
+    ""
+    "seekmark_dry reports the timer's own overhead, wordbrew writes random"
+    "dictionary words, flipbrew random 0/1 strings, and seekmark-sweep repeats"
+    "runs over a range of pattern lengths and draws the comparisons per"
+    "alignment against theory. seekmark-setup prepares a working folder with"
+    "the dictionary and a sample text.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR ${SEEKMARK_PACKAGE_GENERATORS})
