@@ -48,12 +48,11 @@ void BM_OneRead(benchmark::State& state) {
         struct stat status {};
         ::fstat(descriptor, &status);
         const auto size = static_cast<std::size_t>(status.st_size);
-        // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): the reference is plain C.
         auto* buffer = static_cast<char*>(std::malloc(size));
         benchmark::DoNotOptimize(::read(descriptor, buffer, size));
         ::close(descriptor);
         benchmark::DoNotOptimize(buffer);
-        std::free(buffer); // NOLINT(cppcoreguidelines-no-malloc)
+        std::free(buffer);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FILE_SIZE));
 }

@@ -14,8 +14,8 @@ constexpr std::size_t TEXT_SIZE = std::size_t{64} << 20;
 
 // The reference: for each alignment, compare while equal, counting each
 // comparison. Written as plainly as C allows.
-std::int64_t referenceSearch(const unsigned char* text, std::int64_t n,
-                             const unsigned char* pattern, std::int64_t m, std::int64_t* position) {
+std::int64_t referenceSearch(const char* text, std::int64_t n, const char* pattern, std::int64_t m,
+                             std::int64_t* position) {
     std::int64_t count = 0;
     for (std::int64_t j = 0; j <= n - m; j++) {
         std::int64_t i = 0;
@@ -58,10 +58,8 @@ template <bool Reference> void searchBenchmark(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const SearchInput& in = input(kind);
     state.SetLabel(kindName(kind));
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-    const auto* text = reinterpret_cast<const unsigned char*>(in.text.data());
-    const auto* pattern = reinterpret_cast<const unsigned char*>(in.pattern.data());
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    const char* text = in.text.data();
+    const char* pattern = in.pattern.data();
     const auto n = static_cast<std::int64_t>(in.text.size());
     const auto m = static_cast<std::int64_t>(in.pattern.size());
     std::int64_t comparisons = 0;
@@ -71,7 +69,7 @@ template <bool Reference> void searchBenchmark(benchmark::State& state) {
             comparisons = referenceSearch(text, n, pattern, m, &position);
             benchmark::DoNotOptimize(position);
         } else {
-            const SearchOutcome outcome = bruteForceSearch(text, n, pattern, m + 1);
+            const SearchOutcome outcome = findFirst(in.text, in.pattern);
             comparisons = outcome.comparisons;
             benchmark::DoNotOptimize(outcome);
         }

@@ -19,13 +19,7 @@ int main() {
                 "ratio");
     for (const auto& point : points) {
         const SearchInput input = randomInput(TEXT_SIZE, point.m, point.sigma, 7);
-        // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-        const SearchOutcome outcome =
-            bruteForceSearch(reinterpret_cast<const unsigned char*>(input.text.data()),
-                             static_cast<std::int64_t>(input.text.size()),
-                             reinterpret_cast<const unsigned char*>(input.pattern.data()),
-                             static_cast<std::int64_t>(point.m) + 1);
-        // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+        const SearchOutcome outcome = findFirst(input.text, input.pattern);
         const auto n = static_cast<double>(TEXT_SIZE);
         const auto m = static_cast<double>(point.m);
         const double sigma = point.sigma;

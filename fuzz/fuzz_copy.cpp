@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < count; ++k) {
         entries[k] = data[1 + k] + 1;
     }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): fuzz input is bytes.
     const std::string_view dictionary(reinterpret_cast<const char*>(data + 1 + count),
                                       size - 1 - count);
 

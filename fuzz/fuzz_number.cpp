@@ -34,7 +34,6 @@ std::int32_t byPlaceValues(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): fuzz input is bytes.
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (platform::atol32(text) != byPlaceValues(text)) {
         std::abort();

@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const bool lineReader = (data[0] & 1U) != 0;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): fuzz input is bytes.
     std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string_view delivered = stream.substr(0, inputs::PATTERN_CAPACITY);
 

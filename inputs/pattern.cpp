@@ -36,27 +36,13 @@ bool readPatternLine(std::string_view delivered, PatternBuffer& buffer) {
 }
 
 std::int32_t trimPattern(PatternBuffer& buffer) {
-    std::size_t length = std::string_view(buffer.data(), buffer.size()).find('\0');
+    std::size_t length =
+        std::min(std::string_view(buffer.data(), buffer.size()).find('\0'), buffer.size());
     while (length > 0 && (buffer[length - 1] == ' ' || buffer[length - 1] == '\n' ||
                           buffer[length - 1] == '\r')) {
         buffer[--length] = '\0';
     }
     return static_cast<std::int32_t>(length);
-}
-
-std::vector<std::string> splitOnBlanks(std::string_view argument) {
-    std::vector<std::string> pieces;
-    std::size_t position = 0;
-    while (position < argument.size()) {
-        const std::size_t start = argument.find_first_not_of(" \t", position);
-        if (start == std::string_view::npos) {
-            break;
-        }
-        const std::size_t end = std::min(argument.find_first_of(" \t", start), argument.size());
-        pieces.emplace_back(argument.substr(start, end - start));
-        position = end;
-    }
-    return pieces;
 }
 
 } // namespace inputs

@@ -3,9 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace inputs {
 
@@ -29,11 +27,9 @@ using PatternBuffer = std::array<char, PATTERN_CAPACITY>;
 
 // Cuts trailing blanks, line feeds and carriage returns from the pattern and
 // gives the length that remains. Leading and inner blanks, tabs and every
-// other byte stay.
+// other byte stay. The pattern ends at the buffer's first NUL, which the
+// readers above always leave; a buffer without one is taken whole, and
+// trimming never reaches past it.
 [[nodiscard]] std::int32_t trimPattern(PatternBuffer& buffer);
-
-// Splits a typed argument into the pieces a child receives: the pieces
-// between blanks and tabs, without empty ones, so "3 x" becomes "3", "x".
-[[nodiscard]] std::vector<std::string> splitOnBlanks(std::string_view argument);
 
 } // namespace inputs

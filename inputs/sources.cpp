@@ -1,5 +1,6 @@
 #include "inputs/sources.h"
 
+#include "inputs/command.h"
 #include "platform/number.h"
 #include "platform/process.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr const char* BINARY_GENERATOR = "flipbrew.exe";
 constexpr const char* WORD_GENERATOR = "wordbrew.exe";
-
-// A child sees its arguments as one command line joined by blanks, so each
-// typed argument reaches it split on blanks; fixed file names go as they are.
-std::vector<std::string> joined(const std::vector<std::string>& front,
-                                const std::vector<std::string>& back) {
-    std::vector<std::string> all(front);
-    all.insert(all.end(), back.begin(), back.end());
-    return all;
-}
 
 enum class Reader { Block, Line };
 
@@ -58,7 +50,8 @@ bool generatedPattern(const char* program, const std::vector<std::string>& argum
 
 std::optional<TextSource> openTextSource(SearchMode mode, const char* argument) {
     if (mode == SearchMode::Binary) {
-        if (!platform::runProgram(BINARY_GENERATOR, joined({TEXT_FILE}, splitOnBlanks(argument)))) {
+        if (!platform::runProgram(BINARY_GENERATOR,
+                                  generatorArguments({TEXT_FILE}, argument, {}))) {
             std::fputs("***Child flipbrew.exe(1) exited with nonzero exit code\n", stderr);
             return std::nullopt;
         }
@@ -78,22 +71,21 @@ std::optional<TextSource> openTextSource(SearchMode mode, const char* argument) 
 }
 
 std::optional<Text> loadText(TextSource source) {
-    auto whole = platform::readWhole(source.file);
-    if (!whole) {
+    auto text = platform::readWhole(source.file);
+    if (!text) {
         std::fprintf(stderr, "***Unable to read file: %s\n", source.name.c_str());
-        return std::nullopt;
     }
-    return Text{std::move(whole->bytes), whole->size};
+    return text;
 }
 
 bool preparePattern(SearchMode mode, const char* argument, PatternBuffer& buffer) {
     if (mode == SearchMode::Binary) {
-        return generatedPattern(BINARY_GENERATOR, joined({PATTERN_FILE}, splitOnBlanks(argument)),
+        return generatedPattern(BINARY_GENERATOR, generatorArguments({PATTERN_FILE}, argument, {}),
                                 "***Child flipbrew.exe(2) exited with nonzero exit code\n",
                                 Reader::Block, buffer);
     }
     if (platform::atol32(argument) != 0) {
-        return generatedPattern(WORD_GENERATOR, joined(splitOnBlanks(argument), {PATTERN_FILE}),
+        return generatedPattern(WORD_GENERATOR, generatorArguments({}, argument, {PATTERN_FILE}),
                                 "***Child wordbrew.exe exited with nonzero exit code\n",
                                 Reader::Line, buffer);
     }

@@ -4,8 +4,6 @@
 #include "inputs/pattern.h"
 #include "platform/files.h"
 
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,10 +20,8 @@ struct TextSource {
     std::string name;
 };
 
-struct Text {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::int64_t length = 0;
-};
+// A loaded text: every byte the file held, of any value.
+using Text = platform::FileBytes;
 
 // Each function below prints its one failure message on standard error
 // before giving nullopt or false; the caller then exits with status 1.
@@ -34,7 +30,9 @@ struct Text {
 // natural mode opens the file named by `argument`.
 [[nodiscard]] std::optional<TextSource> openTextSource(SearchMode mode, const char* argument);
 
-// Reads the whole text, exactly as many bytes as the file holds, and closes it.
+// Reads the whole text and closes it: a regular file gives exactly the bytes
+// its size announces; a pipe, a device or a file that reports size 0 is read
+// to its end.
 [[nodiscard]] std::optional<Text> loadText(TextSource source);
 
 // Fills the buffer with the pattern. Binary mode generates it; natural mode

@@ -17,7 +17,8 @@ struct ClockReading {
 [[nodiscard]] std::int64_t calendarSecond();
 
 // (later.seconds - earlier.seconds) * 1000 + (later.milliseconds -
-// earlier.milliseconds), wrapping in 32 bits as the reported figure always has.
+// earlier.milliseconds), computed modulo 2^32 and read as signed, so that a
+// clock that jumps back gives a negative figure rather than undefined behaviour.
 [[nodiscard]] constexpr std::int32_t elapsedMilliseconds(ClockReading earlier, ClockReading later) {
     const auto seconds =
         static_cast<std::uint32_t>(later.seconds) - static_cast<std::uint32_t>(earlier.seconds);

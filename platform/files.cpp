@@ -1,11 +1,10 @@
 #include "platform/files.h"
 
-#include "platform/startup.h"
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +14,14 @@ namespace {
 
 // The kernel moves at most about 2 GiB per read; larger files take several.
 constexpr std::size_t LARGEST_READ = std::size_t{1} << 30;
+// The first buffer for a source of unknown size; it doubles as it fills.
+constexpr std::size_t FIRST_CHUNK = std::size_t{1} << 16;
+// As many symbolic links as the kernel follows before it gives up (ELOOP).
+constexpr int LINK_HOPS = 40;
 
 // Reads until `size` bytes have arrived or the file ends; gives the number
 // read, or -1 when a read fails.
-std::int64_t readFully(int descriptor, unsigned char* buffer, std::size_t size) {
+std::int64_t readFully(int descriptor, char* buffer, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t got = ::read(descriptor, buffer + done, std::min(size - done, LARGEST_READ));
@@ -34,6 +37,88 @@ std::int64_t readFully(int descriptor, unsigned char* buffer, std::size_t size) 
         done += static_cast<std::size_t>(got);
     }
     return static_cast<std::int64_t>(done);
+}
+
+std::optional<FileBytes> readKnownSize(int descriptor, std::int64_t size) {
+    FileBytes whole{std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size)), size};
+    if (readFully(descriptor, whole.bytes.get(), static_cast<std::size_t>(size)) != size) {
+        return std::nullopt;
+    }
+    return whole;
+}
+
+std::optional<FileBytes> readToEnd(int descriptor) {
+    std::size_t capacity = FIRST_CHUNK;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::copy_n(buffer.get(), size, larger.get());
+            buffer = std::move(larger);
+            capacity *= 2;
+        }
+        const std::int64_t got = readFully(descriptor, buffer.get() + size, capacity - size);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return FileBytes{std::move(buffer), static_cast<std::int64_t>(size)};
+        }
+        size += static_cast<std::size_t>(got);
+    }
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links from `path` to the name they end at, which need not
+// exist yet (a dangling link names the file to create).
+std::string followLinks(std::string path) {
+    for (int hop = 0; hop < LINK_HOPS; ++hop) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            break;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            break;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        path = target.starts_with('/') ? target : folderOf(path) + "/" + target;
+    }
+    return path;
+}
+
+mode_t creationMask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+bool sameFile(const struct stat& file, int descriptor) {
+    struct stat other {};
+    return ::fstat(descriptor, &other) == 0 && other.st_dev == file.st_dev &&
+           other.st_ino == file.st_ino;
+}
+
+OutputFile streamFor(int descriptor) {
+    std::FILE* stream = ::fdopen(descriptor, "w");
+    if (stream == nullptr) {
+        ::close(descriptor);
+    }
+    return OutputFile(stream);
 }
 
 } // namespace
@@ -75,59 +160,18 @@ std::optional<InputFile> openInput(const char* path) {
 
 std::optional<FileBytes> readWhole(const InputFile& file) {
     struct stat status {};
-    if (::fstat(file.descriptor(), &status) != 0 || status.st_size < 0) {
+    if (::fstat(file.descriptor(), &status) != 0) {
         return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    FileBytes whole{std::make_unique_for_overwrite<unsigned char[]>(size), status.st_size};
-    if (readFully(file.descriptor(), whole.bytes.get(), size) != whole.size) {
-        return std::nullopt;
+    if (S_ISREG(status.st_mode) && status.st_size > 0) {
+        return readKnownSize(file.descriptor(), status.st_size);
     }
-    return whole;
-}
-
-MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
-    if (this != &other) {
-        if (address_ != nullptr) {
-            ::munmap(address_, size_);
-        }
-        address_ = std::exchange(other.address_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
-
-MappedFile::~MappedFile() {
-    if (address_ != nullptr) {
-        ::munmap(address_, size_);
-    }
-}
-
-std::optional<MappedFile> mapWhole(const InputFile& file) {
-    struct stat status {};
-    if (::fstat(file.descriptor(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    if (size == 0) {
-        return MappedFile{};
-    }
-    void* address =
-        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.descriptor(), 0);
-    if (address == MAP_FAILED) {
-        if (errno == ENOMEM) {
-            terminateOnAllocationFailure();
-        }
-        return std::nullopt;
-    }
-    return MappedFile{address, size};
+    return readToEnd(file.descriptor());
 }
 
 std::optional<std::string> readHead(const InputFile& file, std::size_t limit) {
     std::string head(limit, '\0');
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): read() fills raw bytes.
-    const std::int64_t got =
-        readFully(file.descriptor(), reinterpret_cast<unsigned char*>(head.data()), limit);
+    const std::int64_t got = readFully(file.descriptor(), head.data(), limit);
     if (got < 0) {
         return std::nullopt;
     }
@@ -143,29 +187,6 @@ OutputFile openOutput(const char* path) {
     return OutputFile(std::fopen(path, "w"));
 }
 
-OutputFile openOutputKeepingContents(const char* path) {
-    constexpr mode_t CREATION_MODE = 0666; // as fopen creates files, before the umask
-    const int descriptor = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, CREATION_MODE);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    std::FILE* stream = ::fdopen(descriptor, "w");
-    if (stream == nullptr) {
-        ::close(descriptor);
-    }
-    return OutputFile(stream);
-}
-
-bool replaceContents(std::FILE* stream, std::string_view bytes) {
-    struct stat status {};
-    const int descriptor = ::fileno(stream);
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-        ::ftruncate(descriptor, 0) != 0) {
-        return false;
-    }
-    return writeAll(stream, bytes);
-}
-
 bool writeAll(std::FILE* stream, std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
 }
@@ -175,6 +196,82 @@ bool closeOutput(OutputFile file) {
     const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
     const bool closed = std::fclose(stream) == 0;
     return flushed && closed;
+}
+
+StagedOutput::StagedOutput(StagedOutput&& other) noexcept
+    : stream_(std::move(other.stream_)), temporaryPath_(std::exchange(other.temporaryPath_, {})),
+      targetPath_(std::move(other.targetPath_)) {}
+
+StagedOutput::~StagedOutput() {
+    stream_.reset();
+    if (!temporaryPath_.empty()) {
+        ::unlink(temporaryPath_.c_str());
+    }
+}
+
+std::optional<StagedOutput> StagedOutput::open(const char* path) {
+    // Opening without creating or truncating tells whether an existing file
+    // may be written, and what it is, while leaving it untouched.
+    const int existing = ::open(path, O_WRONLY | O_CLOEXEC);
+    struct stat status {};
+    if (existing >= 0 && ::fstat(existing, &status) == 0 && !S_ISREG(status.st_mode)) {
+        auto stream = streamFor(existing);
+        if (!stream) {
+            return std::nullopt;
+        }
+        return StagedOutput(std::move(stream), {}, path);
+    }
+    if (existing >= 0) {
+        ::close(existing);
+        // Our own redirected output: write after what we printed, through
+        // the same open file, rather than replace it.
+        for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+            if (sameFile(status, standard)) {
+                auto stream = streamFor(::dup(standard));
+                if (!stream) {
+                    return std::nullopt;
+                }
+                return StagedOutput(std::move(stream), {}, path);
+            }
+        }
+    } else if (errno != ENOENT) {
+        return std::nullopt;
+    }
+
+    const std::string target = followLinks(path);
+    std::string temporary = folderOf(target) + "/." + nameOf(target) + ".XXXXXX";
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    if (existing >= 0) {
+        ::fchmod(descriptor, status.st_mode & 07777);
+        // Only a privileged user may give the file away; others keep it.
+        [[maybe_unused]] const int owned = ::fchown(descriptor, status.st_uid, status.st_gid);
+    } else {
+        ::fchmod(descriptor, 0666 & ~creationMask());
+    }
+    auto stream = streamFor(descriptor);
+    if (!stream) {
+        ::unlink(temporary.c_str());
+        return std::nullopt;
+    }
+    return StagedOutput(std::move(stream), std::move(temporary), target);
+}
+
+bool StagedOutput::commit(std::string_view contents) {
+    if (!writeAll(stream_.get(), contents) || !closeOutput(std::move(stream_))) {
+        return false;
+    }
+    if (temporaryPath_.empty()) {
+        return true;
+    }
+    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        return false;
+    }
+    temporaryPath_.clear();
+    return true;
 }
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -33,45 +32,25 @@ class InputFile {
 // cannot be opened, gives nullopt.
 [[nodiscard]] std::optional<InputFile> openInput(const char* path);
 
-// A whole file's bytes, exactly as many as the file held when it was opened.
+// A whole file's bytes.
 struct FileBytes {
-    std::unique_ptr<unsigned char[]> bytes;
+    std::unique_ptr<char[]> bytes;
     std::int64_t size = 0;
-};
 
-// Reads the file whole: the size comes from the descriptor, the buffer is
-// allocated once (an allocation failure ends the process through the new
-// handler) and filled by bulk reads. Gives nullopt when fewer bytes arrive
-// than the size announced, or when a read fails.
-[[nodiscard]] std::optional<FileBytes> readWhole(const InputFile& file);
-
-// A whole file mapped read-only into memory, unmapped on destruction.
-class MappedFile {
-  public:
-    MappedFile() = default;
-    MappedFile(void* address, std::size_t size) : address_(address), size_(size) {}
-    MappedFile(MappedFile&& other) noexcept
-        : address_(std::exchange(other.address_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-    MappedFile& operator=(MappedFile&& other) noexcept;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-
-    [[nodiscard]] std::string_view bytes() const {
-        return {static_cast<const char*>(address_), size_};
+    [[nodiscard]] std::string_view view() const {
+        return {bytes.get(), static_cast<std::size_t>(size)};
     }
-
-  private:
-    void* address_ = nullptr;
-    std::size_t size_ = 0;
 };
 
-// Maps the whole file, with every page read in at once: for small files that
-// are read from end to end this is cheaper than copying them. When the
-// address space is exhausted the process ends as on any failed allocation.
-// Gives nullopt when the file cannot be mapped for another reason. The file
-// must not shrink while it is mapped.
-[[nodiscard]] std::optional<MappedFile> mapWhole(const InputFile& file);
+// Reads the file whole.
+// - A regular file that reports a size above 0 gives exactly that many bytes,
+//   read into one buffer allocated up front; nullopt when fewer arrive.
+// - Anything else (a pipe, a character device, a file that reports size 0,
+//   as those under /proc do) is read until its end, in a buffer that grows.
+//   An endless source runs out of memory and ends the process as any failed
+//   allocation does.
+// Gives nullopt when a read fails.
+[[nodiscard]] std::optional<FileBytes> readWhole(const InputFile& file);
 
 // Reads the file's first bytes, at most `limit` of them (fewer at the end of
 // the file). Gives nullopt when a read fails.
@@ -88,20 +67,49 @@ using OutputFile = std::unique_ptr<std::FILE, OutputCloser>;
 // Creates or truncates a file for writing. Gives an empty pointer on failure.
 [[nodiscard]] OutputFile openOutput(const char* path);
 
-// Opens a file for writing, creating it when it does not exist, but leaves
-// an existing file's contents alone until replaceContents. A run that fails
-// after opening then leaves the old contents in place.
-[[nodiscard]] OutputFile openOutputKeepingContents(const char* path);
-
-// Empties the file (when it is a regular file) and writes `bytes` into it.
-// False when the stream reports an error.
-[[nodiscard]] bool replaceContents(std::FILE* stream, std::string_view bytes);
-
 // Writes every byte; false when the stream reports an error.
 [[nodiscard]] bool writeAll(std::FILE* stream, std::string_view bytes);
 
 // Flushes and closes the file; false when any write so far, the flush or the
 // close failed.
 [[nodiscard]] bool closeOutput(OutputFile file);
+
+// A file whose new contents replace the old ones all at once, or not at all.
+//
+// open() checks that the path can be written and prepares the replacement: a
+// regular file (existing or not) gets a temporary file beside it, in the same
+// folder, which commit() fills and then renames over it; the replacement
+// takes the old file's permissions, and a symbolic link is written through,
+// not replaced. A special file (a device, a FIFO) and a file that is this
+// process's own standard output or error are written directly.
+//
+// Until commit() succeeds the path keeps exactly its old contents, and a path
+// that did not exist still does not exist: a destroyed, uncommitted
+// StagedOutput removes its temporary file.
+class StagedOutput {
+  public:
+    StagedOutput(StagedOutput&& other) noexcept;
+    StagedOutput& operator=(StagedOutput&& other) = delete;
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+    ~StagedOutput();
+
+    // Nullopt when the path cannot be written (a directory, a missing
+    // folder, no permission).
+    [[nodiscard]] static std::optional<StagedOutput> open(const char* path);
+
+    // Writes `contents`, flushes, closes and puts the file in place. False
+    // when any of that fails; the path then keeps its old contents.
+    [[nodiscard]] bool commit(std::string_view contents);
+
+  private:
+    StagedOutput(OutputFile stream, std::string temporaryPath, std::string targetPath)
+        : stream_(std::move(stream)), temporaryPath_(std::move(temporaryPath)),
+          targetPath_(std::move(targetPath)) {}
+
+    OutputFile stream_;
+    std::string temporaryPath_; // empty when written directly
+    std::string targetPath_;
+};
 
 } // namespace platform

@@ -59,7 +59,7 @@ std::optional<std::string> findProgram(std::string_view name, const char* search
 }
 
 bool runProgram(std::string_view name, const std::vector<std::string>& arguments) {
-    const auto path = findProgram(name, std::getenv("PATH")); // NOLINT(concurrency-mt-unsafe)
+    const auto path = findProgram(name, std::getenv("PATH"));
     if (!path) {
         return false;
     }

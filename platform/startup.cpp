@@ -25,14 +25,14 @@ void fillIfClosed(int descriptor, int flags) {
     }
 }
 
-} // namespace
-
 void terminateOnAllocationFailure() {
     constexpr char MESSAGE[] = "\nAbnormal program termination\n";
     // write() rather than stdio: the heap may be exhausted.
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, MESSAGE, sizeof MESSAGE - 1);
     std::_Exit(ABNORMAL_TERMINATION_STATUS);
 }
+
+} // namespace
 
 void prepareProcess() {
     fillIfClosed(STDIN_FILENO, O_RDONLY);

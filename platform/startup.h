@@ -10,10 +10,6 @@ namespace platform {
 //   error and ends the process with status 3.
 void prepareProcess();
 
-// The same end as a failed allocation, for allocations made outside
-// operator new (a file mapping, say).
-[[noreturn]] void terminateOnAllocationFailure();
-
 // Flushes standard output; false when any write to it has failed.
 [[nodiscard]] bool finishStandardOutput();
 

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
 
 namespace {
 
@@ -39,12 +39,6 @@ void printUsage(int received) {
 void waitForNextSecond(std::int64_t second) {
     while (platform::calendarSecond() == second) {
     }
-}
-
-bool writeResult(platform::OutputFile result, std::int64_t comparisons) {
-    const std::string line = std::to_string(comparisons) + "\n";
-    return platform::replaceContents(result.get(), line) &&
-           platform::closeOutput(std::move(result));
 }
 
 } // namespace
@@ -74,9 +68,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::int32_t m = inputs::trimPattern(*pattern);
-    // Created now that both inputs are ready; an existing file keeps its
-    // contents until the count is written, should anything fail before.
-    auto result = platform::openOutputKeepingContents(argv[4]);
+    // Checked now that both inputs are ready; the file keeps its old contents
+    // (or stays absent) unless the whole run succeeds.
+    auto result = platform::StagedOutput::open(argv[4]);
     if (!result) {
         std::fprintf(stderr, "***Unable to open file for writing: %s\n", argv[4]);
         return 1;
@@ -84,11 +78,8 @@ int main(int argc, char** argv) {
 
     std::printf(">>%s<<\n", pattern->data());
     const platform::ClockReading start = platform::readClock();
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the pattern is compared as
-    // bytes.
-    const auto* patternBytes = reinterpret_cast<const unsigned char*>(pattern->data());
     const std::int64_t comparisons =
-        runSearch(text->bytes.get(), text->length, patternBytes, m + 1);
+        runSearch(text->view(), std::string_view(pattern->data(), static_cast<std::size_t>(m)));
     const platform::ClockReading stop = platform::readClock();
     std::printf("%" PRId64 " %i\n", comparisons, platform::elapsedMilliseconds(start, stop));
 
@@ -96,7 +87,7 @@ int main(int argc, char** argv) {
         std::fputs("***Unable to write standard output\n", stderr);
         return 1;
     }
-    if (!writeResult(std::move(result), comparisons)) {
+    if (!result->commit(std::to_string(comparisons) + "\n")) {
         std::fprintf(stderr, "***Unable to write file: %s\n", argv[4]);
         return 1;
     }

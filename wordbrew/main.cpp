@@ -29,12 +29,12 @@ void printUsage() {
     std::fputs("ex:\nwordbrew 2 outfile\n", stderr);
 }
 
-std::optional<platform::MappedFile> loadDictionary() {
+std::optional<platform::FileBytes> loadDictionary() {
     const auto file = platform::openInput(DICTIONARY);
     if (!file) {
         return std::nullopt;
     }
-    return platform::mapWhole(*file);
+    return platform::readWhole(*file);
 }
 
 void printDictionaryTooShort() {
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Unable to open file for reading: %s\n", DICTIONARY);
         return FAILURE;
     }
-    const std::string_view dictionary = loaded->bytes();
+    const std::string_view dictionary = loaded->view();
     const std::int32_t count = platform::atol32(argv[1]);
     if (count < 0) {
         std::fputs("Invalid number entered.\n", stderr);

@@ -7,14 +7,14 @@ namespace {
 // Moves every value not above the pivot values[first] in front of it and
 // gives the pivot's final position.
 std::int32_t partition(std::span<std::int32_t> values, std::int32_t first, std::int32_t last) {
-    const auto at = [](std::int32_t position) { return static_cast<std::size_t>(position); };
-    const std::int32_t pivot = values[at(first)];
+    const auto index = [](std::int32_t position) { return static_cast<std::size_t>(position); };
+    const std::int32_t pivot = values[index(first)];
     std::int32_t p = first;
     for (std::int32_t i = first + 1; i <= last; ++i) {
-        if (values[at(i)] <= pivot) {
-            values[at(p)] = values[at(i)];
-            values[at(i)] = values[at(p + 1)];
-            values[at(p + 1)] = pivot;
+        if (values[index(i)] <= pivot) {
+            values[index(p)] = values[index(i)];
+            values[index(i)] = values[index(p + 1)];
+            values[index(p + 1)] = pivot;
             ++p;
         }
     }

@@ -1,48 +1,62 @@
-#include "workspace.h"
+// flipbrew, run as a user runs it: one table of failures, then the lengths of
+// real runs (their contents are random).
+
+#include "table.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using e2e::RunResult;
-using e2e::Workspace;
+using namespace e2e;
 
-RunResult flipbrew(const Workspace& workspace, const std::vector<std::string>& arguments) {
-    return e2e::run(workspace, FLIPBREW_PROGRAM, arguments);
+const std::string FLIPBREW = FLIPBREW_PROGRAM;
+
+std::vector<Row> allRows() {
+    const auto refused = [](std::string name, std::vector<std::string> arguments, std::string err) {
+        return Row{.name = std::move(name),
+                   .arguments = std::move(arguments),
+                   .setup = directory("folder"),
+                   .err = std::move(err),
+                   .status = 1,
+                   .files = {{"out.bin", std::nullopt}}};
+    };
+    return {
+        refused("1 argument", {"out.bin"}, FLIPBREW_USAGE),
+        refused("3 arguments", {"out.bin", "5", "extra"}, FLIPBREW_USAGE),
+        refused("negative length", {"out.bin", "-5"}, "flipbrew: invalid length: -5\n"),
+        refused("length wraps negative", {"out.bin", "2147483648"},
+                "flipbrew: invalid length: 2147483648\n"),
+        refused("output is a directory", {"folder", "5"},
+                "flipbrew: unable to open file for writing: folder\n"),
+        refused("output on a full device", {"/dev/full", "5"},
+                "flipbrew: unable to write file: /dev/full\n"),
+        {.name = "hostile output name",
+         .arguments = {HOSTILE, "0"},
+         .files = {{HOSTILE, ""}, NO_PWNED}},
+        {.name = "hostile length",
+         .arguments = {"out.bin", HOSTILE},
+         .files = {{"out.bin", ""}, NO_PWNED}},
+    };
 }
 
-TEST(Flipbrew, WritesTheRequestedNumberOfBits) {
+class Flipbrew : public testing::TestWithParam<Row> {};
+
+TEST_P(Flipbrew, Row) {
+    checkRow(FLIPBREW, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Flipbrew, testing::ValuesIn(allRows()), rowName);
+
+TEST(FlipbrewRun, WritesTheRequestedNumberOfBits) {
     Workspace w;
     for (const auto& [length, size] :
          {std::pair{"0", 0U}, {"1", 1U}, {"100000", 100000U}, {"12abc", 12U}, {"abc", 0U}}) {
-        const RunResult result = flipbrew(w, {"out.bin", length});
+        const RunResult result = run(w, FLIPBREW, {"out.bin", length});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const std::string out = w.read("out.bin");
         EXPECT_EQ(out.size(), size) << length;
         EXPECT_EQ(out.find_first_not_of("01"), std::string::npos);
-    }
-}
-
-TEST(Flipbrew, Failures) {
-    const struct {
-        std::vector<std::string> arguments;
-        std::string err;
-    } cases[] = {
-        {{"out.bin"}, "usage: flipbrew <output file> <length>\n"},
-        {{"out.bin", "5", "extra"}, "usage: flipbrew <output file> <length>\n"},
-        {{"out.bin", "-5"}, "flipbrew: invalid length: -5\n"},
-        {{"out.bin", "2147483648"}, "flipbrew: invalid length: 2147483648\n"},
-        {{"folder", "5"}, "flipbrew: unable to open file for writing: folder\n"},
-        {{"/dev/full", "5"}, "flipbrew: unable to write file: /dev/full\n"},
-    };
-    for (const auto& c : cases) {
-        Workspace w;
-        std::filesystem::create_directory(w.path("folder"));
-        const RunResult result = flipbrew(w, c.arguments);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_NE(result.status, 0);
-        EXPECT_FALSE(w.exists("out.bin"));
     }
 }
 

@@ -1,4 +1,7 @@
-#include "workspace.h"
+// seekmark_dry, run as a user runs it: one table of cases, then the runs that
+// need checks of their own.
+
+#include "table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,120 +10,162 @@
 
 namespace {
 
-using e2e::RunOptions;
-using e2e::RunResult;
-using e2e::Workspace;
+using namespace e2e;
 
-RunResult seekmarkDry(const Workspace& workspace, const std::vector<std::string>& arguments,
-                      const RunOptions& options = {}) {
-    return e2e::run(workspace, SEEKMARK_DRY_PROGRAM, arguments, options);
+const std::string DRY = SEEKMARK_DRY_PROGRAM;
+
+std::string usage(int received) {
+    return "***Invalid syntax. Expecting 3 arguments, recieved " + std::to_string(received) +
+           ".\n***Correct syntax is:\n\n"
+           "seekmark b <length of text> <length of pattern>    For binary mode\n"
+           "seekmark s <text file> <length of pattern>         For natural mode\n"
+           "\n";
 }
 
-void expectReport(const RunResult& result, const std::string& pattern) {
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(std::regex_match(result.out, std::regex(">>" + pattern + "<<\n0 [0-9]+\n")))
-        << result.out;
+// The dry run's report: the pattern as read, then 0 and any milliseconds.
+std::string dryReport(const std::string& pattern) {
+    return literal(">>" + pattern + "<<\n0 ") + "[0-9]+\n";
 }
 
-TEST(SeekmarkDry, UsageBlockForAWrongArgumentCount) {
-    for (const std::size_t count : {0U, 2U, 4U}) {
-        Workspace w;
-        const RunResult result = seekmarkDry(w, std::vector<std::string>(count, "s"));
-        EXPECT_EQ(result.err,
-                  "***Invalid syntax. Expecting 3 arguments, recieved " + std::to_string(count) +
-                      ".\n***Correct syntax is:\n\n"
-                      "seekmark b <length of text> <length of pattern>    For binary mode\n"
-                      "seekmark s <text file> <length of pattern>         For natural mode\n"
-                      "\n");
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.status, 1);
-    }
-}
-
-TEST(SeekmarkDry, ModeMessage) {
-    Workspace w;
-    const RunResult result = seekmarkDry(w, {"x", "text.txt", "pattern.txt"});
-    EXPECT_EQ(result.err, "***Argument 1 not one of sSbB\n\n");
-    EXPECT_EQ(result.status, 1);
-}
-
-TEST(SeekmarkDry, EchoesThePatternUntrimmed) {
-    Workspace w;
-    w.write("text.txt", "abcabd");
-    w.write("pattern.txt", "ab  \r\nsecond\n");
-    expectReport(seekmarkDry(w, {"s", "text.txt", "pattern.txt"}), "ab  ");
-    w.write("empty.txt", "");
-    expectReport(seekmarkDry(w, {"S", "text.txt", "empty.txt"}), "");
-}
-
-TEST(SeekmarkDry, InputPreparationFailures) {
-    const struct {
-        const char* name;
-        std::vector<std::string> arguments;
-        std::string err;
-    } cases[] = {
-        {"missing text",
-         {"s", "missing.txt", "pattern.txt"},
-         "***Unable to open file: missing.txt\n"},
-        {"text is a directory", {"s", "folder", "pattern.txt"}, "***Unable to open file: folder\n"},
-        {"missing pattern", {"s", "text.txt", "nope"}, "***Unable to open file: nope\n"},
-        {"long pattern", {"s", "text.txt", "long.txt"}, "***Pattern longer than 511 bytes\n"},
+std::vector<Row> allRows() {
+    const std::string x511(511, 'x');
+    std::vector<Row> rows{
+        {.name = "pattern echoed untrimmed",
+         .arguments = {"s", "text.txt", "pattern.txt"},
+         .setup = fileOf("pattern.txt", "ab  \r\nsecond\n"),
+         .out = dryReport("ab  ")},
+        {.name = "empty pattern file",
+         .arguments = {"S", "text.txt", "pattern.txt"},
+         .setup = fileOf("pattern.txt", ""),
+         .out = dryReport("")},
+        {.name = "text opened but never read",
+         .arguments = {"s", "/dev/zero", "pattern.txt"},
+         .options = SMALL_ADDRESS_SPACE,
+         .out = dryReport("abd"),
+         .needs = Needs::AddressSpaceLimit},
+        {.name = "mode word x",
+         .arguments = {"x", "text.txt", "pattern.txt"},
+         .err = "***Argument 1 not one of sSbB\n\n",
+         .status = 1},
+        {.name = "missing text",
+         .arguments = {"s", "missing.txt", "pattern.txt"},
+         .err = "***Unable to open file: missing.txt\n",
+         .status = 1},
+        {.name = "text is a directory",
+         .arguments = {"s", "folder", "pattern.txt"},
+         .setup = directory("folder"),
+         .err = "***Unable to open file: folder\n",
+         .status = 1},
+        {.name = "missing pattern",
+         .arguments = {"s", "text.txt", "nope"},
+         .err = "***Unable to open file: nope\n",
+         .status = 1},
+        {.name = "pattern is a directory",
+         .arguments = {"s", "text.txt", "folder"},
+         .setup = directory("folder"),
+         .err = "***Unable to open file: folder\n",
+         .status = 1},
+        {.name = "pattern line of 512 bytes",
+         .arguments = {"s", "text.txt", "pattern.txt"},
+         .setup = fileOf("pattern.txt", std::string(512, 'y')),
+         .err = TOO_LONG,
+         .status = 1},
+        {.name = "stdout full",
+         .arguments = {"s", "text.txt", "pattern.txt"},
+         .options = STDOUT_FULL,
+         .err = "***Unable to write standard output\n",
+         .status = 1},
+        {.name = "stdout closed",
+         .arguments = {"s", "text.txt", "pattern.txt"},
+         .options = STDOUT_CLOSED,
+         .err = "***Unable to write standard output\n",
+         .status = 1},
+        {.name = "binary generator missing",
+         .arguments = {"b", "100", "10"},
+         .options = WITHOUT_GENERATORS,
+         .err = CHILD_FLIPBREW_1,
+         .status = 1},
+        {.name = "binary pattern generator crashes",
+         .arguments = {"b", "6", "3"},
+         .setup =
+             fake("flipbrew.exe", writes("temp_file_text", "01") + crashes("temp_file_pattern")),
+         .options = WITHOUT_GENERATORS,
+         .err = CHILD_FLIPBREW_2,
+         .status = 1},
+        {.name = "binary pattern of 512 bytes",
+         .arguments = {"b", "6", "3"},
+         .setup = fake("flipbrew.exe", writes("temp_file_text", "01") +
+                                           writes("temp_file_pattern", std::string(512, '1'))),
+         .options = WITHOUT_GENERATORS,
+         .err = TOO_LONG,
+         .status = 1},
+        {.name = "generated words of 511 bytes",
+         .arguments = {"s", "text.txt", "3"},
+         .setup = fake("wordbrew.exe", writes("temp_file_pattern", x511)),
+         .options = WITHOUT_GENERATORS,
+         .out = dryReport(x511)},
+        {.name = "word generator missing",
+         .arguments = {"s", "text.txt", "3"},
+         .options = WITHOUT_GENERATORS,
+         .err = CHILD_WORDBREW,
+         .status = 1},
+        {.name = "real word generator",
+         .arguments = {"s", "text.txt", "2"},
+         .setup = dictionary(),
+         .out = ">>[a-z]+ [a-z]+<<\n0 [0-9]+\n"},
+        {.name = "real word generator, negative count",
+         .arguments = {"s", "text.txt", "-2"},
+         .setup = dictionary(),
+         .err = "Invalid number entered.\n" + CHILD_WORDBREW,
+         .status = 1,
+         .files = {{"temp_file_pattern", ""}}},
+        {.name = "hostile text length",
+         .arguments = {"b", HOSTILE, "3"},
+         .err = FLIPBREW_USAGE + CHILD_FLIPBREW_1,
+         .status = 1,
+         .files = {NO_PWNED}},
+        {.name = "hostile pattern name",
+         .arguments = {"s", "text.txt", HOSTILE},
+         .err = "***Unable to open file: " + HOSTILE + "\n",
+         .status = 1,
+         .files = {NO_PWNED}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Workspace w;
-        w.write("text.txt", "abc");
-        w.write("pattern.txt", "ab");
-        w.write("long.txt", std::string(512, 'y'));
-        std::filesystem::create_directory(w.path("folder"));
-        const RunResult result = seekmarkDry(w, c.arguments);
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.status, 1);
+    for (const int count : {0, 2, 4}) {
+        rows.push_back({.name = std::to_string(count) + " arguments",
+                        .arguments = std::vector<std::string>(static_cast<std::size_t>(count), "s"),
+                        .err = usage(count),
+                        .status = 1});
     }
+    return rows;
 }
 
-TEST(SeekmarkDry, BinaryModeRunsTheGeneratorTwiceWithoutWaiting) {
+class SeekmarkDry : public testing::TestWithParam<Row> {};
+
+TEST_P(SeekmarkDry, Row) {
+    checkRow(DRY, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SeekmarkDry, testing::ValuesIn(allRows()), rowName);
+
+TEST(SeekmarkDryRun, RunsTheBinaryGeneratorTwiceWithoutWaiting) {
     Workspace w;
-    w.writeScript("flipbrew.exe", "printf '%s %s\\n' \"$1\" \"$2\" >> args.log\n"
-                                  "printf '0110 \\n' > \"$1\"\n");
-    // Three runs that each waited for a new calendar second would need at
-    // least two seconds between them.
+    w.installFake("flipbrew.exe", "flipbrew.exe",
+                  writes("temp_file_text", "0110") + writes("temp_file_pattern", "0110 \n"));
+    // Runs that each waited for a new calendar second would cross five
+    // second boundaries one after the other, taking more than four seconds;
+    // five dry runs take a small fraction of that, even on a loaded machine.
     const auto start = std::chrono::steady_clock::now();
-    for (int run = 0; run < 3; ++run) {
-        expectReport(seekmarkDry(w, {"b", "100", "10"}), "0110 \n");
+    for (int run = 0; run < 5; ++run) {
+        const RunResult result = e2e::run(w, DRY, {"b", "100", "10"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(std::regex_match(result.out, std::regex(dryReport("0110 \n")))) << result.out;
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
-    EXPECT_EQ(w.read("args.log"), "temp_file_text 100\ntemp_file_pattern 10\n"
-                                  "temp_file_text 100\ntemp_file_pattern 10\n"
-                                  "temp_file_text 100\ntemp_file_pattern 10\n");
-}
-
-TEST(SeekmarkDry, BinaryModeGeneratorFailures) {
-    Workspace w;
-    const RunResult missing =
-        seekmarkDry(w, {"b", "100", "10"}, RunOptions{.path = "/usr/bin:/bin"});
-    EXPECT_EQ(missing.err, "***Child flipbrew.exe(1) exited with nonzero exit code\n");
-    EXPECT_EQ(missing.status, 1);
-
-    w.writeScript("flipbrew.exe", "[ \"$1\" = temp_file_text ] && printf 01 > \"$1\" && exit 0\n"
-                                  "kill -SEGV $$\n");
-    const RunResult crashed = seekmarkDry(w, {"b", "100", "10"});
-    EXPECT_EQ(crashed.err, "***Child flipbrew.exe(2) exited with nonzero exit code\n");
-    EXPECT_EQ(crashed.status, 1);
-}
-
-TEST(SeekmarkDry, NaturalModeWithTheRealWordGenerator) {
-    Workspace w;
-    w.copyDictionary();
-    w.write("text.txt", "abc");
-    expectReport(seekmarkDry(w, {"s", "text.txt", "2"}), "[a-z]+ [a-z]+");
-    const RunResult negative = seekmarkDry(w, {"s", "text.txt", "-2"});
-    EXPECT_EQ(negative.err,
-              "Invalid number entered.\n***Child wordbrew.exe exited with nonzero exit code\n");
-    EXPECT_EQ(negative.status, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    std::string expected;
+    for (int run = 0; run < 5; ++run) {
+        expected += "flipbrew.exe\ntemp_file_text\n100\nflipbrew.exe\ntemp_file_pattern\n10\n";
+    }
+    EXPECT_EQ(w.read("args.log"), expected);
 }
 
 } // namespace

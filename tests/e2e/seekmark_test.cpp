@@ -1,5 +1,8 @@
-#include "seekmark/search.h"
-#include "workspace.h"
+// seekmark, run as a user runs it: one table of cases, then the runs that
+// need checks of their own (real generators, timing, links and permissions).
+
+#include "table.h"
+#include "tests/support/references.h"
 
 #include <gtest/gtest.h>
 
@@ -8,154 +11,456 @@
 
 namespace {
 
-using e2e::RunOptions;
-using e2e::RunResult;
-using e2e::Workspace;
+using namespace e2e;
+namespace fs = std::filesystem;
 using Files = std::vector<std::string>;
 
-const std::string USAGE_TAIL =
-    "***Correct syntax is:\n\n"
-    "seekmark b <length of text> <length of pattern> <outfile>   For binary mode\n"
-    "seekmark s <text file> <length of pattern> <outfile>        For natural mode\n"
-    "\n";
+const std::string SEEKMARK = SEEKMARK_PROGRAM;
+const std::vector<std::string> NATURAL{"s", "text.txt", "pattern.txt", "result.txt"};
+const std::vector<std::string> WORDS{"s", "text.txt", "3", "result.txt"};
+const std::vector<std::string> BINARY{"b", "6", "3", "result.txt"};
 
-RunResult seekmark(const Workspace& workspace, const std::vector<std::string>& arguments,
-                   const RunOptions& options = {}) {
-    return e2e::run(workspace, SEEKMARK_PROGRAM, arguments, options);
+std::string usage(int received) {
+    return "***Invalid syntax. Expecting 4 arguments, recieved " + std::to_string(received) +
+           ".\n***Correct syntax is:\n\n"
+           "seekmark b <length of text> <length of pattern> <outfile>   For binary mode\n"
+           "seekmark s <text file> <length of pattern> <outfile>        For natural mode\n"
+           "\n";
 }
 
-// The report of a complete run: the echo, the verdict, then the count and
-// the elapsed milliseconds, which may be anything from 0 up.
-void expectReport(const RunResult& result, const std::string& pattern, const std::string& verdict,
-                  const std::string& count) {
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.status, 0);
-    const std::string head = ">>" + pattern + "<<\n" + verdict + "\n" + count + " ";
-    ASSERT_EQ(result.out.substr(0, head.size()), head) << result.out;
-    EXPECT_TRUE(std::regex_match(result.out.substr(head.size()), std::regex("[0-9]+\n")))
-        << result.out;
+// A binary generator that writes "abcabd" as the text, then follows `plan`
+// for the pattern.
+Setup flipbrewPattern(const std::string& plan) {
+    return fake("flipbrew.exe", writes("temp_file_text", "abcabd") + plan);
 }
 
-TEST(Seekmark, SixByteExample) {
-    Workspace w;
-    w.write("text.txt", "abcabd");
-    w.write("pattern.txt", "abd\nignored second line\n");
-    const RunResult result = seekmark(w, {"s", "text.txt", "pattern.txt", "result.txt"});
-    expectReport(result, "abd", "MATCH AT BYTE 4", "8");
-    EXPECT_EQ(w.read("result.txt"), "8\n");
-    EXPECT_EQ(w.files(), (Files{"pattern.txt", "result.txt", "text.txt"}));
+Setup wordbrewPattern(const std::string& plan) {
+    return fake("wordbrew.exe", plan);
 }
 
-TEST(Seekmark, PatternFileCases) {
+Row ok(std::string name, std::string text, std::string pattern, std::string echo,
+       std::string verdict, const std::string& count) {
+    return {.name = std::move(name),
+            .arguments = NATURAL,
+            .setup = both(fileOf("text.txt", std::move(text)),
+                          fileOf("pattern.txt", std::move(pattern))),
+            .out = report(echo, verdict, count),
+            .files = {{"result.txt", count + "\n"}}};
+}
+
+std::vector<Row> patternFileRows() {
+    const std::string x511(511, 'x');
+    return {
+        ok("six-byte example", "abcabd", "abd\nignored second line\n", "abd", "MATCH AT BYTE 4",
+           "8"),
+        ok("pattern trims to nothing", "abc", "   \n", "", "MATCH AT BYTE 1", "0"),
+        ok("empty pattern file", "abc", "", "", "MATCH AT BYTE 1", "0"),
+        ok("empty text", "", "ab", "ab", "NO MATCH", "0"),
+        ok("pattern longer than the text", "ab", "abc", "abc", "NO MATCH", "0"),
+        ok("CR LF line end", "xxab", "ab\r\n", "ab", "MATCH AT BYTE 3", "4"),
+        ok("inner and leading blanks stay", "x  a b", "  a b  \n", "  a b", "MATCH AT BYTE 2", "6"),
+        ok("tabs stay", "a\tb", "a\t\n", "a\t", "MATCH AT BYTE 1", "2"),
+        ok("bytes are not translated", "a\r\x1a\rabc", "abc", "abc", "MATCH AT BYTE 5", "8"),
+        ok("NUL and 0xFF bytes in the text",
+           std::string("\0\xff"
+                       "ab",
+                       4),
+           "ab", "ab", "MATCH AT BYTE 3", "4"),
+        ok("no occurrence", "aaaa", "ab", "ab", "NO MATCH", "6"),
+        ok("match at the very end", "xyab", "ab", "ab", "MATCH AT BYTE 3", "4"),
+        ok("longest pattern", std::string(600, 'x'), x511, x511, "MATCH AT BYTE 1", "511"),
+        {.name = "mode word Sx is natural",
+         .arguments = {"Sx", "text.txt", "pattern.txt", "result.txt"},
+         .out = report("abd", "MATCH AT BYTE 4", "8"),
+         .files = {{"result.txt", "8\n"}}},
+        {.name = "text from a pipe",
+         .arguments = {"s", "/dev/stdin", "pattern.txt", "result.txt"},
+         .options = {.stdinData = "abcabd"},
+         .out = report("abd", "MATCH AT BYTE 4", "8"),
+         .files = {{"result.txt", "8\n"}}},
+        {.name = "text from a pipe of 60000 bytes",
+         .arguments = {"s", "/dev/stdin", "pattern.txt", "result.txt"},
+         .options = {.stdinData = std::string(60000, 'a') + "abd"},
+         .out = report("abd", "MATCH AT BYTE 60001", "120003"),
+         .files = {{"result.txt", "120003\n"}}},
+        {.name = "empty pipe",
+         .arguments = {"s", "/dev/stdin", "pattern.txt", "result.txt"},
+         .options = {.stdinData = ""},
+         .out = report("abd", "NO MATCH", "0"),
+         .files = {{"result.txt", "0\n"}}},
+    };
+}
+
+std::vector<Row> commandLineRows() {
+    std::vector<Row> rows;
+    for (const int count : {0, 3, 5}) {
+        rows.push_back({.name = std::to_string(count) + " arguments",
+                        .arguments = std::vector<std::string>(static_cast<std::size_t>(count), "s"),
+                        .err = usage(count),
+                        .status = 1,
+                        .files = {RESULT_UNCHANGED}});
+    }
+    for (const std::string word : {"x", "", "-s", "1"}) {
+        rows.push_back({.name = "mode word '" + word + "'",
+                        .arguments = {word, "text.txt", "pattern.txt", "result.txt"},
+                        .err = "***Argument 1 not one of sSbB\n\n",
+                        .status = 1,
+                        .files = {RESULT_UNCHANGED}});
+    }
+    return rows;
+}
+
+std::vector<Row> inputRows() {
+    const auto cannotOpen = [](std::string name, std::string text, std::string pattern,
+                               const std::string& reported, Setup setup, RunOptions options = {}) {
+        return Row{.name = std::move(name),
+                   .arguments = {"s", std::move(text), std::move(pattern), "result.txt"},
+                   .setup = std::move(setup),
+                   .options = std::move(options),
+                   .err = "***Unable to open file: " + reported + "\n",
+                   .status = 1,
+                   .files = {RESULT_UNCHANGED}};
+    };
+    return {
+        cannotOpen("missing text", "missing.txt", "pattern.txt", "missing.txt", {}),
+        cannotOpen("text is a directory", "folder", "pattern.txt", "folder", directory("folder")),
+        cannotOpen("text unreadable", "text.txt", "pattern.txt", "text.txt", unreadable("text.txt"),
+                   UNPRIVILEGED),
+        cannotOpen("missing pattern", "text.txt", "missing.txt", "missing.txt", {}),
+        cannotOpen("pattern is a directory", "text.txt", "folder", "folder", directory("folder")),
+        cannotOpen("pattern file named 0", "text.txt", "0", "0", {}),
+        cannotOpen("pattern file named abc", "text.txt", "abc", "abc", {}),
+        cannotOpen("pattern unreadable", "text.txt", "pattern.txt", "pattern.txt",
+                   unreadable("pattern.txt"), UNPRIVILEGED),
+        {.name = "pattern line of 512 bytes",
+         .arguments = NATURAL,
+         .setup = fileOf("pattern.txt", std::string(512, 'x')),
+         .err = TOO_LONG,
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "pattern line of 600 bytes before a short one",
+         .arguments = NATURAL,
+         .setup = fileOf("pattern.txt", std::string(600, 'x') + "\nab\n"),
+         .err = TOO_LONG,
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "large text, small address space",
+         .arguments = {"s", "big.txt", "pattern.txt", "result.txt"},
+         .setup = sparse("big.txt", std::uintmax_t{1} << 30),
+         .options = SMALL_ADDRESS_SPACE,
+         .err = ABNORMAL,
+         .status = 3,
+         .files = {RESULT_UNCHANGED},
+         .needs = Needs::AddressSpaceLimit},
+        {.name = "endless text, small address space",
+         .arguments = {"s", "/dev/zero", "pattern.txt", "result.txt"},
+         .options = SMALL_ADDRESS_SPACE,
+         .err = ABNORMAL,
+         .status = 3,
+         .files = {RESULT_UNCHANGED},
+         .needs = Needs::AddressSpaceLimit},
+    };
+}
+
+std::vector<Row> resultFileRows() {
+    const std::string eight = report("abd", "MATCH AT BYTE 4", "8");
+    const std::string unableToWrite = "***Unable to write standard output\n";
+    return {
+        {.name = "new result file",
+         .arguments = {"s", "text.txt", "pattern.txt", "new.txt"},
+         .out = eight,
+         .files = {{"new.txt", "8\n"}, RESULT_UNCHANGED}},
+        {.name = "result in a missing folder",
+         .arguments = {"s", "text.txt", "pattern.txt", "missing/result.txt"},
+         .err = "***Unable to open file for writing: missing/result.txt\n",
+         .status = 1},
+        {.name = "result is a directory",
+         .arguments = {"s", "text.txt", "pattern.txt", "folder"},
+         .setup = directory("folder"),
+         .err = "***Unable to open file for writing: folder\n",
+         .status = 1},
+        {.name = "result unwritable",
+         .arguments = NATURAL,
+         .setup =
+             [](const Workspace& w) {
+                 fs::permissions(w.path("result.txt"), fs::perms::owner_read);
+             },
+         .options = UNPRIVILEGED,
+         .err = "***Unable to open file for writing: result.txt\n",
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "result on a full device",
+         .arguments = {"s", "text.txt", "pattern.txt", "/dev/full"},
+         .out = eight,
+         .err = "***Unable to write file: /dev/full\n",
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "result write fails, existing file",
+         .arguments = NATURAL,
+         .options = {.stdoutTo = "/dev/null", .fileSize = 1},
+         .err = "***Unable to write file: result.txt\n",
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "result write fails, new file",
+         .arguments = {"s", "text.txt", "pattern.txt", "new.txt"},
+         .options = {.stdoutTo = "/dev/null", .fileSize = 1},
+         .err = "***Unable to write file: new.txt\n",
+         .status = 1,
+         .files = {{"new.txt", std::nullopt}}},
+        {.name = "result is /dev/null",
+         .arguments = {"s", "text.txt", "pattern.txt", "/dev/null"},
+         .out = eight,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "result is our own standard output",
+         .arguments = {"s", "text.txt", "pattern.txt", "/dev/stdout"},
+         .out = eight + "8\n",
+         .files = {RESULT_UNCHANGED}},
+        {.name = "stdout full",
+         .arguments = NATURAL,
+         .options = STDOUT_FULL,
+         .err = unableToWrite,
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "stdout closed",
+         .arguments = NATURAL,
+         .options = STDOUT_CLOSED,
+         .err = unableToWrite,
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "stdout full, new result file",
+         .arguments = {"s", "text.txt", "pattern.txt", "new.txt"},
+         .options = STDOUT_FULL,
+         .err = unableToWrite,
+         .status = 1,
+         .files = {{"new.txt", std::nullopt}}},
+    };
+}
+
+std::vector<Row> wordGeneratorRows() {
+    std::vector<Row> rows;
     const struct {
-        const char* name;
-        std::string text;
-        std::string pattern;
+        std::string count;
+        std::string log;
+    } counts[] = {
+        {"3", "3\ntemp_file_pattern\n"},
+        {"12abc", "12abc\ntemp_file_pattern\n"},
+        {"3words.txt", "3words.txt\ntemp_file_pattern\n"},
+        {" 2\t7 ", "2\n7\ntemp_file_pattern\n"},
+        {"-2", "-2\ntemp_file_pattern\n"},
+    };
+    for (const auto& c : counts) {
+        rows.push_back({.name = "word count '" + c.count + "'",
+                        .arguments = {"s", "text.txt", c.count, "result.txt"},
+                        .setup = both(fileOf("text.txt", "one two three four"),
+                                      wordbrewPattern(writes("temp_file_pattern", "two three "))),
+                        .out = report("two three", "MATCH AT BYTE 5", "13"),
+                        .files = {{"args.log", "wordbrew.exe\n" + c.log}}});
+    }
+    rows.push_back(
+        {.name = "word generator under its bare name",
+         .arguments = WORDS,
+         .setup =
+             [](const Workspace& w) {
+                 w.installFake("wordbrew", "wordbrew.exe", writes("temp_file_pattern", "b"));
+             },
+         .options = WITHOUT_GENERATORS,
+         .out = report("b", "MATCH AT BYTE 2", "2"),
+         .files = {{"result.txt", "2\n"}, {"args.log", "wordbrew.exe\n3\ntemp_file_pattern\n"}}});
+    rows.push_back({.name = "working folder before PATH",
+                    .arguments = WORDS,
+                    .setup = wordbrewPattern(writes("temp_file_pattern", "c")),
+                    .out = report("c", "MATCH AT BYTE 3", "3"),
+                    .files = {{"result.txt", "3\n"}}});
+    rows.push_back({.name = "real word generator, negative count",
+                    .arguments = {"s", "text.txt", "-2", "result.txt"},
+                    .setup = dictionary(),
+                    .err = "Invalid number entered.\n" + CHILD_WORDBREW,
+                    .status = 1,
+                    .files = {RESULT_UNCHANGED, {"temp_file_pattern", ""}}});
+    rows.push_back({.name = "real word generator, count with a blank",
+                    .arguments = {"s", "text.txt", "3 x", "result.txt"},
+                    .setup = dictionary(),
+                    .err = WORDBREW_USAGE + CHILD_WORDBREW,
+                    .status = 1,
+                    .files = {RESULT_UNCHANGED}});
+    rows.push_back({.name = "real word generator, dictionary is a directory",
+                    .arguments = WORDS,
+                    .setup = directory("dictionary.txt"),
+                    .err = "Unable to open file for reading: dictionary.txt\n" + CHILD_WORDBREW,
+                    .status = 1,
+                    .files = {RESULT_UNCHANGED, {"temp_file_pattern", ""}}});
+    return rows;
+}
+
+std::vector<Row> brokenGeneratorRows() {
+    std::vector<Row> rows;
+    const struct {
+        std::string name;
+        std::string child;
+        std::vector<std::string> arguments;
+        std::string err;
+    } generators[] = {
+        {"word generator", "wordbrew.exe", WORDS, CHILD_WORDBREW},
+        {"binary text generator", "flipbrew.exe", BINARY, CHILD_FLIPBREW_1},
+    };
+    for (const auto& g : generators) {
+        const std::pair<std::string, Setup> broken[] = {
+            {"missing", {}},
+            {"not executable", fileOf(g.child, "not a program")},
+            {"a directory", directory(g.child)},
+            {"exits 3", fake(g.child, exits("*", 3))},
+            {"exits -1", fake(g.child, exits("*", -1))},
+            {"crashes", fake(g.child, crashes("*"))},
+        };
+        for (const auto& [how, setup] : broken) {
+            rows.push_back({.name = g.name + " " + how,
+                            .arguments = g.arguments,
+                            .setup = setup,
+                            .options = WITHOUT_GENERATORS,
+                            .err = g.err,
+                            .status = 1,
+                            .files = {RESULT_UNCHANGED}});
+        }
+    }
+    const FileCheck textWritten{"temp_file_text", "abcabd"};
+    const auto binaryFailure = [&](std::string name, const std::string& plan, std::string err) {
+        return Row{.name = std::move(name),
+                   .arguments = BINARY,
+                   .setup = flipbrewPattern(plan),
+                   .options = WITHOUT_GENERATORS,
+                   .err = std::move(err),
+                   .status = 1,
+                   .files = {RESULT_UNCHANGED, textWritten}};
+    };
+    rows.push_back(binaryFailure("binary pattern generator exits 3", exits("temp_file_pattern", 3),
+                                 CHILD_FLIPBREW_2));
+    rows.push_back(binaryFailure("binary pattern generator crashes", crashes("temp_file_pattern"),
+                                 CHILD_FLIPBREW_2));
+    rows.push_back(binaryFailure("binary pattern file not written", removes("temp_file_pattern"),
+                                 "***Unable to open temporary file\n"));
+    rows.push_back({.name = "binary text file not written",
+                    .arguments = BINARY,
+                    .setup = fake("flipbrew.exe", ""),
+                    .options = WITHOUT_GENERATORS,
+                    .err = "***Unable to correctly generate random binary string.\n",
+                    .status = 1,
+                    .files = {RESULT_UNCHANGED}});
+    rows.push_back({.name = "word pattern file not written",
+                    .arguments = WORDS,
+                    .setup = fake("wordbrew.exe", ""),
+                    .options = WITHOUT_GENERATORS,
+                    .err = "***Unable to open temporary file\n",
+                    .status = 1,
+                    .files = {RESULT_UNCHANGED}});
+    return rows;
+}
+
+std::vector<Row> generatedPatternRows() {
+    const std::string x511(511, 'x');
+    std::vector<Row> rows;
+    const struct {
+        std::string name;
+        std::string bytes;
         std::string echo;
         std::string verdict;
         std::string count;
-    } cases[] = {
-        {"trims to nothing", "abc", "   \n", "", "MATCH AT BYTE 1", "0"},
-        {"empty file", "abc", "", "", "MATCH AT BYTE 1", "0"},
-        {"empty text", "", "ab", "ab", "NO MATCH", "0"},
-        {"CR LF line end", "xxab", "ab\r\n", "ab", "MATCH AT BYTE 3", "4"},
-        {"inner and leading blanks stay", "x  a b", "  a b  \n", "  a b", "MATCH AT BYTE 2", "6"},
-        {"bytes are not translated", "a\r\x1a\rabc", "abc", "abc", "MATCH AT BYTE 5", "8"},
-        {"no occurrence", "aaaa", "ab", "ab", "NO MATCH", "6"},
-        {"longest pattern", std::string(600, 'x'), std::string(511, 'x'), std::string(511, 'x'),
-         "MATCH AT BYTE 1", "511"},
+    } patterns[] = {
+        {"with a NUL", std::string("ab\0cd\n", 6), "ab", "MATCH AT BYTE 1", "2"},
+        {"ending in blanks and CR LF", "bd \r\n", "bd", "MATCH AT BYTE 5", "7"},
+        {"of 511 bytes", x511, x511, "NO MATCH", "0"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Workspace w;
-        w.write("text.txt", c.text);
-        w.write("pattern.txt", c.pattern);
-        const RunResult result = seekmark(w, {"s", "text.txt", "pattern.txt", "result.txt"});
-        expectReport(result, c.echo, c.verdict, c.count);
-        EXPECT_EQ(w.read("result.txt"), c.count + "\n");
+    for (const auto& p : patterns) {
+        rows.push_back({.name = "words " + p.name,
+                        .arguments = WORDS,
+                        .setup = wordbrewPattern(writes("temp_file_pattern", p.bytes)),
+                        .options = WITHOUT_GENERATORS,
+                        .out = report(p.echo, p.verdict, p.count),
+                        .files = {{"result.txt", p.count + "\n"}}});
+        rows.push_back({.name = "binary " + p.name,
+                        .arguments = BINARY,
+                        .setup = flipbrewPattern(writes("temp_file_pattern", p.bytes)),
+                        .options = WITHOUT_GENERATORS,
+                        .out = report(p.echo, p.verdict, p.count),
+                        .files = {{"result.txt", p.count + "\n"}}});
     }
+    for (const auto& [name, bytes] : {std::pair{"512 bytes", std::string(512, 'x')},
+                                      std::pair{"600 bytes", std::string(600, '1')}}) {
+        rows.push_back({.name = std::string("words of ") + name,
+                        .arguments = WORDS,
+                        .setup = wordbrewPattern(writes("temp_file_pattern", bytes)),
+                        .options = WITHOUT_GENERATORS,
+                        .err = TOO_LONG,
+                        .status = 1,
+                        .files = {RESULT_UNCHANGED}});
+        rows.push_back({.name = std::string("binary of ") + name,
+                        .arguments = BINARY,
+                        .setup = flipbrewPattern(writes("temp_file_pattern", bytes)),
+                        .options = WITHOUT_GENERATORS,
+                        .err = TOO_LONG,
+                        .status = 1,
+                        .files = {RESULT_UNCHANGED}});
+    }
+    return rows;
 }
 
-TEST(Seekmark, UsageBlockForAWrongArgumentCount) {
-    for (const std::size_t count : {0U, 3U, 5U}) {
-        Workspace w;
-        const std::vector<std::string> arguments(count, "s");
-        const RunResult result = seekmark(w, arguments);
-        EXPECT_EQ(result.err, "***Invalid syntax. Expecting 4 arguments, recieved " +
-                                  std::to_string(count) + ".\n" + USAGE_TAIL);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(w.files(), Files{});
-    }
-}
-
-TEST(Seekmark, ModeWordIsJudgedByItsFirstCharacter) {
-    Workspace w;
-    w.write("text.txt", "abcabd");
-    w.write("pattern.txt", "abd");
-    w.write("result.txt", "old\n");
-    for (const char* word : {"x", "", "-s", "1"}) {
-        const RunResult result = seekmark(w, {word, "text.txt", "pattern.txt", "result.txt"});
-        EXPECT_EQ(result.err, "***Argument 1 not one of sSbB\n\n") << word;
-        EXPECT_EQ(result.status, 1);
-    }
-    EXPECT_EQ(w.read("result.txt"), "old\n");
-
-    expectReport(seekmark(w, {"Sx", "text.txt", "pattern.txt", "result.txt"}), "abd",
-                 "MATCH AT BYTE 4", "8");
-    // "bogus" selects binary mode, so the binary generator makes both inputs.
-    const RunResult binary = seekmark(w, {"bogus", "40", "3", "result.txt"});
-    EXPECT_EQ(binary.status, 0) << binary.err;
-    EXPECT_EQ(w.read("temp_file_text").size(), 40U);
-    EXPECT_EQ(w.read("temp_file_pattern").size(), 3U);
-}
-
-TEST(Seekmark, InputsThatCannotBeOpenedLeaveTheResultFileAlone) {
-    const struct {
-        const char* name;
-        std::string text;
-        std::string pattern;
-        std::string err;
-    } cases[] = {
-        {"missing text", "missing.txt", "pattern.txt", "***Unable to open file: missing.txt\n"},
-        {"text is a directory", "folder", "pattern.txt", "***Unable to open file: folder\n"},
-        {"missing pattern", "text.txt", "missing.txt", "***Unable to open file: missing.txt\n"},
-        {"pattern is a directory", "text.txt", "folder", "***Unable to open file: folder\n"},
-        {"pattern named 0", "text.txt", "0", "***Unable to open file: 0\n"},
-        {"pattern named abc", "text.txt", "abc", "***Unable to open file: abc\n"},
+std::vector<Row> hostileRows() {
+    const auto hostile = [](std::string name, std::vector<std::string> arguments, std::string err,
+                            Setup setup = {}) {
+        return Row{.name = std::move(name),
+                   .arguments = std::move(arguments),
+                   .setup = std::move(setup),
+                   .err = std::move(err),
+                   .status = 1,
+                   .files = {RESULT_UNCHANGED, NO_PWNED}};
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Workspace w;
-        w.write("text.txt", "abcabd");
-        w.write("pattern.txt", "abd");
-        w.write("result.txt", "old\n");
-        std::filesystem::create_directory(w.path("folder"));
-        const RunResult result = seekmark(w, {"s", c.text, c.pattern, "result.txt"});
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(w.read("result.txt"), "old\n");
-    }
+    return {
+        hostile("hostile text length", {"b", HOSTILE, "3", "result.txt"},
+                FLIPBREW_USAGE + CHILD_FLIPBREW_1),
+        hostile("hostile pattern length", {"b", "6", HOSTILE, "result.txt"},
+                FLIPBREW_USAGE + CHILD_FLIPBREW_2),
+        hostile("hostile text name", {"s", HOSTILE, "pattern.txt", "result.txt"},
+                "***Unable to open file: " + HOSTILE + "\n"),
+        hostile("hostile pattern name", {"s", "text.txt", HOSTILE, "result.txt"},
+                "***Unable to open file: " + HOSTILE + "\n"),
+        hostile("hostile word count", {"s", "text.txt", "3 " + HOSTILE, "result.txt"},
+                WORDBREW_USAGE + CHILD_WORDBREW, dictionary()),
+        {.name = "hostile result name",
+         .arguments = {"s", "text.txt", "pattern.txt", HOSTILE},
+         .out = report("abd", "MATCH AT BYTE 4", "8"),
+         .files = {{HOSTILE, "8\n"}, NO_PWNED}},
+    };
 }
 
-TEST(Seekmark, PatternOf512CharactersIsRefusedBeforeTheResultFile) {
-    for (const std::string& line : {std::string(512, 'x'), std::string(600, 'x') + "\nab\n"}) {
-        Workspace w;
-        w.write("text.txt", "abc");
-        w.write("pattern.txt", line);
-        w.write("result.txt", "old\n");
-        const RunResult result = seekmark(w, {"s", "text.txt", "pattern.txt", "result.txt"});
-        EXPECT_EQ(result.err, "***Pattern longer than 511 bytes\n");
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(w.read("result.txt"), "old\n");
+std::vector<Row> allRows() {
+    std::vector<Row> all;
+    for (auto group :
+         {patternFileRows(), commandLineRows(), inputRows(), resultFileRows(), wordGeneratorRows(),
+          brokenGeneratorRows(), generatedPatternRows(), hostileRows()}) {
+        all.insert(all.end(), group.begin(), group.end());
     }
+    return all;
 }
 
-TEST(Seekmark, BinaryModeWithTheRealGenerator) {
+class Seekmark : public testing::TestWithParam<Row> {};
+
+TEST_P(Seekmark, Row) {
+    checkRow(SEEKMARK, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Seekmark, testing::ValuesIn(allRows()), rowName);
+
+// The report as the reference search predicts it for these inputs.
+std::string predicted(const std::string& text, const std::string& pattern) {
+    const reference::Search expected = reference::search(text, pattern);
+    const std::string verdict =
+        expected.found ? "MATCH AT BYTE " + std::to_string(expected.position) : "NO MATCH";
+    return report(pattern, verdict, std::to_string(expected.comparisons));
+}
+
+TEST(SeekmarkRun, BinaryModeWithTheRealGenerator) {
     Workspace w;
-    const RunResult result = seekmark(w, {"b", "5000", "9", "result.txt"});
+    // "bogus" selects binary mode: only the first character counts.
+    const RunResult result = run(w, SEEKMARK, {"bogus", "5000", "9", "result.txt"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::string text = w.read("temp_file_text");
@@ -164,161 +469,78 @@ TEST(Seekmark, BinaryModeWithTheRealGenerator) {
     ASSERT_EQ(pattern.size(), 9U);
     EXPECT_EQ(text.find_first_not_of("01"), std::string::npos);
     EXPECT_EQ(pattern.find_first_not_of("01"), std::string::npos);
-
-    // The report agrees with a search of the files the generator left behind.
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-    const SearchOutcome expected =
-        bruteForceSearch(reinterpret_cast<const unsigned char*>(text.data()), 5000,
-                         reinterpret_cast<const unsigned char*>(pattern.data()), 10);
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
-    const std::string verdict =
-        expected.found ? "MATCH AT BYTE " + std::to_string(expected.position) : "NO MATCH";
-    expectReport(result, pattern, verdict, std::to_string(expected.comparisons));
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(predicted(text, pattern)))) << result.out;
+    const reference::Search expected = reference::search(text, pattern);
     EXPECT_EQ(w.read("result.txt"), std::to_string(expected.comparisons) + "\n");
     EXPECT_EQ(w.files(), (Files{"result.txt", "temp_file_pattern", "temp_file_text"}));
 }
 
-TEST(Seekmark, WaitsForANewSecondBeforeThePattern) {
+TEST(SeekmarkRun, NaturalModeWithTheRealWordGenerator) {
+    Workspace w;
+    w.copyDictionary();
+    w.write("text.txt", w.read("dictionary.txt").substr(0, 50000));
+    const RunResult result = run(w, SEEKMARK, {"s", "text.txt", "3", "result.txt"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::smatch echo;
+    ASSERT_TRUE(
+        std::regex_search(result.out, echo, std::regex("^>>([a-z]+) ([a-z]+) ([a-z]+)<<\n")))
+        << result.out;
+    const std::string pattern = echo[1].str() + " " + echo[2].str() + " " + echo[3].str();
+    EXPECT_EQ(w.read("temp_file_pattern"), pattern);
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(predicted(w.read("text.txt"), pattern))))
+        << result.out;
+}
+
+TEST(SeekmarkRun, TextThatReportsSizeZero) {
+    // Files under /proc report size 0 but have contents: here the command
+    // line, each argument ending in a NUL byte.
+    Workspace w;
+    w.write("pattern.txt", "result");
+    const std::vector<std::string> arguments{"s", "/proc/self/cmdline", "pattern.txt",
+                                             "result.txt"};
+    std::string text = SEEKMARK + '\0';
+    for (const std::string& argument : arguments) {
+        text += argument + '\0';
+    }
+    const RunResult result = run(w, SEEKMARK, arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(predicted(text, "result")))) << result.out;
+}
+
+TEST(SeekmarkRun, WaitsForTheNextCalendarSecond) {
     Workspace w;
     w.write("text.txt", "abc");
     w.write("pattern.txt", "b");
     timespec start{};
     ::clock_gettime(CLOCK_REALTIME, &start);
-    const RunResult result = seekmark(w, {"s", "text.txt", "pattern.txt", "result.txt"});
+    const RunResult result = run(w, SEEKMARK, {"s", "text.txt", "pattern.txt", "result.txt"});
     timespec end{};
     ::clock_gettime(CLOCK_REALTIME, &end);
     EXPECT_EQ(result.status, 0);
     EXPECT_GT(end.tv_sec, start.tv_sec);
 }
 
-// A stand-in generator that records its arguments, one per line, then acts
-// out `action`; "$last" is its last argument (the output file).
-std::string recordingGenerator(const std::string& action) {
-    return "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> args.log\n"
-           "for last in \"$@\"; do :; done\n" +
-           action + "\n";
-}
-
-TEST(Seekmark, WordCountStartsTheWordGenerator) {
-    const struct {
-        const char* count;
-        std::string args;
-    } cases[] = {
-        {"3", "3\ntemp_file_pattern\n"},
-        {"12abc", "12abc\ntemp_file_pattern\n"},
-        {"3words.txt", "3words.txt\ntemp_file_pattern\n"},
-        {" 2\t7 ", "2\n7\ntemp_file_pattern\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.count);
-        Workspace w;
-        w.write("text.txt", "one two three four");
-        w.writeScript("wordbrew.exe", recordingGenerator("printf 'two three ' > \"$last\""));
-        const RunResult result = seekmark(w, {"s", "text.txt", c.count, "result.txt"});
-        expectReport(result, "two three", "MATCH AT BYTE 5", "13");
-        EXPECT_EQ(w.read("args.log"), c.args);
-    }
-}
-
-TEST(Seekmark, GeneratorFoundUnderItsBareName) {
-    // Programs here carry no ".exe"; the working folder comes before PATH.
+TEST(SeekmarkRun, ResultWrittenThroughALinkWithItsPermissionsKept) {
     Workspace w;
-    w.write("text.txt", "abc");
-    w.writeScript("wordbrew", "printf 'b' > \"$2\"");
-    const RunResult result =
-        seekmark(w, {"s", "text.txt", "1", "result.txt"}, RunOptions{.path = "/usr/bin:/bin"});
-    expectReport(result, "b", "MATCH AT BYTE 2", "2");
-    EXPECT_EQ(w.read("result.txt"), "2\n");
-}
+    w.write("text.txt", "abcabd");
+    w.write("pattern.txt", "abd");
+    w.write("real.txt", "old\n");
+    fs::permissions(w.path("real.txt"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.txt", w.path("result.txt"));
+    fs::create_symlink("created.txt", w.path("dangling.txt"));
 
-TEST(Seekmark, FailingBinaryGenerator) {
-    const struct {
-        const char* name;
-        std::string script;
-        std::string err;
-    } cases[] = {
-        {"text generator fails", "exit 2",
-         "***Child flipbrew.exe(1) exited with nonzero exit code\n"},
-        {"text file not written", "exit 0",
-         "***Unable to correctly generate random binary string.\n"},
-        {"pattern generator fails",
-         R"(case "$1" in temp_file_text) printf '0101' > "$1";; *) exit 1;; esac)",
-         "***Child flipbrew.exe(2) exited with nonzero exit code\n"},
-        {"pattern file not written",
-         R"(case "$1" in temp_file_text) printf '0101' > "$1";; *) rm -f "$1";; esac)",
-         "***Unable to open temporary file\n"},
-        {"pattern of 512 characters",
-         "case \"$1\" in temp_file_text) printf '0101' > \"$1\";; *) head -c 512 /dev/zero | tr "
-         "'\\0' 1 > \"$1\";; esac",
-         "***Pattern longer than 511 bytes\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Workspace w;
-        w.write("result.txt", "old\n");
-        w.writeScript("flipbrew.exe", c.script);
-        const RunResult result = seekmark(w, {"b", "4", "2", "result.txt"});
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(w.read("result.txt"), "old\n");
-    }
-}
+    ASSERT_EQ(run(w, SEEKMARK, NATURAL).status, 0);
+    EXPECT_TRUE(fs::is_symlink(w.path("result.txt")));
+    EXPECT_EQ(w.read("real.txt"), "8\n");
+    EXPECT_EQ(fs::status(w.path("real.txt")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-TEST(Seekmark, GeneratedPatternStopsAtNulAndLosesItsLineEnd) {
-    const struct {
-        const char* name;
-        std::string command;
-        std::string echo;
-    } cases[] = {
-        {"NUL inside", "printf '01\\00011'", "01"},
-        {"line end", "printf '0110 \\r\\n'", "0110"},
-        {"511 characters", "printf '%0511d' 0", std::string(511, '0')},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Workspace w;
-        w.writeScript("flipbrew.exe",
-                      R"(case "$1" in temp_file_text) printf 'xx0110' > "$1";; *) )" + c.command +
-                          R"( > "$1";; esac)");
-        const RunResult result = seekmark(w, {"b", "6", "2", "result.txt"});
-        EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out.substr(0, c.echo.size() + 5), ">>" + c.echo + "<<\n");
-    }
-}
-
-TEST(Seekmark, ArgumentsWithBlanksAreSplitForTheChild) {
-    Workspace w;
-    w.copyDictionary();
-    w.write("text.txt", "abc");
-    // "3 x" converts to 3, but the word generator receives three arguments.
-    const RunResult result = seekmark(w, {"s", "text.txt", "3 x", "result.txt"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.err.ends_with("***Child wordbrew.exe exited with nonzero exit code\n"))
-        << result.err;
-    EXPECT_FALSE(w.exists("result.txt"));
-}
-
-TEST(Seekmark, NaturalModeWithTheRealWordGenerator) {
-    Workspace w;
-    w.copyDictionary();
-    w.write("text.txt", w.read("dictionary.txt").substr(0, 50000));
-    const RunResult result = seekmark(w, {"s", "text.txt", "3", "result.txt"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    std::smatch echo;
-    ASSERT_TRUE(
-        std::regex_search(result.out, echo, std::regex("^>>([a-z]+) ([a-z]+) ([a-z]+)<<\n")))
-        << result.out;
-    EXPECT_LT(echo[1].str(), echo[2].str());
-    EXPECT_LT(echo[2].str(), echo[3].str());
-    EXPECT_EQ(w.read("temp_file_pattern"),
-              echo[1].str() + " " + echo[2].str() + " " + echo[3].str());
-
-    const RunResult negative = seekmark(w, {"s", "text.txt", "-2", "result.txt"});
-    EXPECT_EQ(negative.err,
-              "Invalid number entered.\n***Child wordbrew.exe exited with nonzero exit code\n");
-    EXPECT_EQ(negative.status, 1);
-    EXPECT_EQ(w.read("temp_file_pattern"), "");
+    ASSERT_EQ(run(w, SEEKMARK, {"s", "text.txt", "pattern.txt", "dangling.txt"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(w.path("dangling.txt")));
+    EXPECT_EQ(w.read("created.txt"), "8\n");
+    EXPECT_EQ(w.files(), (Files{"created.txt", "dangling.txt", "pattern.txt", "real.txt",
+                                "result.txt", "text.txt"}));
 }
 
 } // namespace

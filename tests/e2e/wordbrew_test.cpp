@@ -1,130 +1,166 @@
-#include "workspace.h"
+// wordbrew, run as a user runs it: one table of cases, then the exact words
+// of real runs.
+
+#include "table.h"
+#include "tests/support/references.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <sstream>
+#include <ctime>
 
 namespace {
 
-using e2e::RunOptions;
-using e2e::RunResult;
-using e2e::Workspace;
+using namespace e2e;
 
-constexpr int FAILURE_STATUS = 255; // the program's exit status -1
+const std::string WORDBREW = WORDBREW_PROGRAM;
+constexpr int FAILURE = 255; // the program's exit status -1
 
-const std::string USAGE = "Invalid syntax.\nCorrect usage is:\n"
-                          "wordbrew <# of words> <output file>\n"
-                          "ex:\nwordbrew 2 outfile\n";
-
-RunResult wordbrew(const Workspace& workspace, const std::vector<std::string>& arguments,
-                   const RunOptions& options = {}) {
-    return e2e::run(workspace, WORDBREW_PROGRAM, arguments, options);
-}
-
-std::vector<std::string> splitWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) {
-        words.push_back(word);
+std::vector<Row> allRows() {
+    std::vector<Row> rows;
+    for (const int count : {0, 1, 3}) {
+        rows.push_back(
+            {.name = std::to_string(count) + " arguments",
+             .arguments = std::vector<std::string>(static_cast<std::size_t>(count), "out.txt"),
+             .setup = dictionary(),
+             .err = WORDBREW_USAGE,
+             .status = FAILURE,
+             .files = {{"out.txt", std::nullopt}}});
     }
-    return words;
-}
-
-TEST(Wordbrew, UsageForAWrongArgumentCount) {
-    for (const std::size_t count : {0U, 1U, 3U}) {
-        Workspace w;
-        const RunResult result = wordbrew(w, std::vector<std::string>(count, "out.txt"));
-        EXPECT_EQ(result.err, USAGE);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.status, FAILURE_STATUS);
-        EXPECT_TRUE(w.files().empty());
+    for (const std::string count : {"0", "abc", "", "0x10"}) {
+        rows.push_back({.name = "count '" + count + "' asks for nothing",
+                        .arguments = {count, "out.txt"},
+                        .setup = both(dictionary(), fileOf("out.txt", "old contents")),
+                        .files = {{"out.txt", ""}}});
     }
+    const struct {
+        std::string name;
+        std::string count;
+        std::string err;
+    } refused[] = {
+        {"negative count", "-1", "Invalid number entered.\n"},
+        {"count wraps negative", "2147483648", "Invalid number entered.\n"},
+        {"more words than the dictionary has", "2147483647",
+         "Dictionary too short: dictionary.txt\n"},
+        {"one more word than the dictionary has", "247034",
+         "Dictionary too short: dictionary.txt\n"},
+        {"a 2 GiB word-number array", "536870912", "Dictionary too short: dictionary.txt\n"},
+    };
+    for (const auto& r : refused) {
+        rows.push_back({.name = r.name,
+                        .arguments = {r.count, "out.txt"},
+                        .setup = both(dictionary(), fileOf("out.txt", "old contents")),
+                        .err = r.err,
+                        .status = FAILURE,
+                        .files = {{"out.txt", ""}}});
+    }
+    for (const std::string words : {"a b c d e f g ", "a b c d e f g", "", "abc"}) {
+        // Word numbers run up to 174786, far past these dictionaries' ends.
+        rows.push_back({.name = "dictionary '" + words + "' too short",
+                        .arguments = {"1", "out.txt"},
+                        .setup = fileOf("dictionary.txt", words),
+                        .err = "Dictionary too short: dictionary.txt\n",
+                        .status = FAILURE,
+                        .files = {{"out.txt", ""}}});
+    }
+    const std::vector<Row> faults{
+        {.name = "no dictionary",
+         .arguments = {"3", "out.txt"},
+         .err = "Unable to open file for reading: dictionary.txt\n",
+         .status = FAILURE,
+         .files = {{"out.txt", ""}}},
+        // Without the dictionary the count is never looked at.
+        {.name = "no dictionary, negative count",
+         .arguments = {"-1", "out.txt"},
+         .err = "Unable to open file for reading: dictionary.txt\n",
+         .status = FAILURE,
+         .files = {{"out.txt", ""}}},
+        {.name = "dictionary is a directory",
+         .arguments = {"3", "out.txt"},
+         .setup = directory("dictionary.txt"),
+         .err = "Unable to open file for reading: dictionary.txt\n",
+         .status = FAILURE,
+         .files = {{"out.txt", ""}}},
+        {.name = "dictionary unreadable",
+         .arguments = {"3", "out.txt"},
+         .setup = both(dictionary(), unreadable("dictionary.txt")),
+         .options = UNPRIVILEGED,
+         .err = "Unable to open file for reading: dictionary.txt\n",
+         .status = FAILURE,
+         .files = {{"out.txt", ""}}},
+        {.name = "output is a directory",
+         .arguments = {"3", "folder"},
+         .setup = both(dictionary(), directory("folder")),
+         .err = "Unable to open file for writing: folder\n",
+         .status = FAILURE},
+        {.name = "output on a full device",
+         .arguments = {"3", "/dev/full"},
+         .setup = dictionary(),
+         .err = "Unable to write file: /dev/full\n",
+         .status = FAILURE},
+        {.name = "large dictionary, small address space",
+         .arguments = {"3", "out.txt"},
+         .setup = sparse("dictionary.txt", std::uintmax_t{1} << 30),
+         .options = SMALL_ADDRESS_SPACE,
+         .err = ABNORMAL,
+         .status = 3,
+         .files = {{"out.txt", ""}},
+         .needs = Needs::AddressSpaceLimit},
+        {.name = "huge count, small address space",
+         .arguments = {"2147483647", "out.txt"},
+         .setup = dictionary(),
+         .options = SMALL_ADDRESS_SPACE,
+         .err = "Dictionary too short: dictionary.txt\n",
+         .status = FAILURE,
+         .files = {{"out.txt", ""}},
+         .needs = Needs::AddressSpaceLimit},
+        // wordbrew writes nothing on standard output, so a closed one is no fault.
+        {.name = "stdout closed",
+         .arguments = {"1", "out.txt"},
+         .setup = dictionary(),
+         .options = STDOUT_CLOSED},
+        {.name = "hostile count",
+         .arguments = {HOSTILE, "out.txt"},
+         .setup = dictionary(),
+         .files = {{"out.txt", ""}, NO_PWNED}},
+        {.name = "hostile output name",
+         .arguments = {"0", HOSTILE},
+         .setup = dictionary(),
+         .files = {{HOSTILE, ""}, NO_PWNED}},
+    };
+    rows.insert(rows.end(), faults.begin(), faults.end());
+    return rows;
 }
 
-TEST(Wordbrew, WritesWordsInDictionaryOrder) {
+class Wordbrew : public testing::TestWithParam<Row> {};
+
+TEST_P(Wordbrew, Row) {
+    checkRow(WORDBREW, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Wordbrew, testing::ValuesIn(allRows()), rowName);
+
+TEST(WordbrewRun, WritesTheWordsItsSeedSelects) {
+    // The seed is the calendar second of the run, so the output must be the
+    // words of one of the seconds the run spanned.
     Workspace w;
     w.copyDictionary();
-    const std::vector<std::string> dictionary = splitWords(w.read("dictionary.txt"));
-    for (const std::string count : {"1", "2", "50", "500"}) {
+    const std::string dictionary = w.read("dictionary.txt");
+    for (const std::size_t count : {1U, 2U, 50U, 500U, 10000U}) {
         SCOPED_TRACE(count);
-        const RunResult result = wordbrew(w, {count, "out.txt"});
-        EXPECT_EQ(result.status, 0) << result.err;
+        const std::time_t before = std::time(nullptr);
+        const RunResult result = run(w, WORDBREW, {std::to_string(count), "out.txt"});
+        const std::time_t after = std::time(nullptr);
+        ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, "");
         const std::string out = w.read("out.txt");
-        // Single blanks between words, none around them, no line end.
-        EXPECT_EQ(out.find("  "), std::string::npos);
-        EXPECT_NE(out.front(), ' ');
-        EXPECT_NE(out.back(), ' ');
-        EXPECT_EQ(out.find('\n'), std::string::npos);
-        const std::vector<std::string> words = splitWords(out);
-        ASSERT_EQ(words.size(), static_cast<std::size_t>(std::stoi(count)));
-        // Distinct dictionary words, in dictionary order (byte order here).
-        EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
-        EXPECT_EQ(std::adjacent_find(words.begin(), words.end()), words.end());
-        for (const std::string& word : words) {
-            EXPECT_TRUE(std::binary_search(dictionary.begin(), dictionary.end(), word)) << word;
+        bool matched = false;
+        for (std::time_t second = before; second <= after && !matched; ++second) {
+            const auto numbers =
+                reference::sortedWordNumbers(static_cast<std::uint32_t>(second), count);
+            matched = reference::copyWords(dictionary, numbers) == out;
         }
-    }
-}
-
-TEST(Wordbrew, CountsThatAskForNothing) {
-    for (const char* count : {"0", "abc", "", "0x10"}) {
-        Workspace w;
-        w.copyDictionary();
-        w.write("out.txt", "old contents");
-        const RunResult result = wordbrew(w, {count, "out.txt"});
-        EXPECT_EQ(result.status, 0) << count;
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(w.read("out.txt"), "") << count;
-    }
-}
-
-TEST(Wordbrew, FailuresLeaveAnEmptyOutputFile) {
-    const struct {
-        const char* name;
-        bool dictionary;
-        std::string count;
-        std::string err;
-    } cases[] = {
-        {"negative count", true, "-1", "Invalid number entered.\n"},
-        {"count wraps negative", true, "2147483648", "Invalid number entered.\n"},
-        {"no dictionary", false, "3", "Unable to open file for reading: dictionary.txt\n"},
-        // Without the dictionary the count is never looked at.
-        {"no dictionary, bad count", false, "-1",
-         "Unable to open file for reading: dictionary.txt\n"},
-        {"more words than the dictionary has", true, "2147483647",
-         "Dictionary too short: dictionary.txt\n"},
-        {"one more word than the dictionary has", true, "247034",
-         "Dictionary too short: dictionary.txt\n"},
-        {"a 2 GiB word-number array", true, "536870912", "Dictionary too short: dictionary.txt\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Workspace w;
-        if (c.dictionary) {
-            w.copyDictionary();
-        }
-        w.write("out.txt", "old contents");
-        const RunResult result = wordbrew(w, {c.count, "out.txt"});
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.status, FAILURE_STATUS);
-        EXPECT_EQ(w.read("out.txt"), "");
-    }
-}
-
-TEST(Wordbrew, DictionaryTooShortForTheCopy) {
-    // Word numbers run up to 174786, far past these dictionaries' ends.
-    for (const std::string dictionary : {"a b c d e f g ", "a b c d e f g", "", "abc"}) {
-        SCOPED_TRACE(dictionary);
-        Workspace w;
-        w.write("dictionary.txt", dictionary);
-        const RunResult result = wordbrew(w, {"1", "out.txt"});
-        EXPECT_EQ(result.err, "Dictionary too short: dictionary.txt\n");
-        EXPECT_EQ(result.status, FAILURE_STATUS);
-        EXPECT_EQ(w.read("out.txt"), "");
+        EXPECT_TRUE(matched) << out.substr(0, 200);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "workspace.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -55,11 +57,10 @@ void Workspace::write(const std::string& name, const std::string& content) const
     out << content;
 }
 
-void Workspace::writeScript(const std::string& name, const std::string& body) const {
-    write(name, "#!/bin/sh\n" + body);
-    fs::permissions(path(name), fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
+void Workspace::installFake(const std::string& file, const std::string& program,
+                            const std::string& plan) const {
+    fs::copy_file(FAKE_GENERATOR_PROGRAM, path(file), fs::copy_options::overwrite_existing);
+    write(program + ".plan", plan);
 }
 
 void Workspace::copyDictionary() const {
@@ -83,12 +84,27 @@ std::vector<std::string> Workspace::files() const {
     return names;
 }
 
-std::string programPath() {
-    return std::string(PROGRAM_DIR) + ":/usr/bin:/bin";
+std::string writes(const std::string& file, const std::string& bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += DIGITS[byte >> 4U];
+        hex += DIGITS[byte & 15U];
+    }
+    return file + " write " + hex + "\n";
 }
 
-std::string repeat(char c, std::size_t count) {
-    return std::string(count, c);
+std::string removes(const std::string& file) {
+    return file + " remove\n";
+}
+
+std::string exits(const std::string& file, int status) {
+    return file + " exit " + std::to_string(status) + "\n";
+}
+
+std::string crashes(const std::string& file) {
+    return file + " crash\n";
 }
 
 RunResult run(const Workspace& workspace, const std::string& program,
@@ -103,7 +119,31 @@ RunResult run(const Workspace& workspace, const std::string& program,
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    const std::string path = options.path.empty() ? programPath() : options.path;
+    const std::string path =
+        options.path.empty() ? std::string(PROGRAM_DIR) + ":/usr/bin:/bin" : options.path;
+    const bool dropPrivileges = options.unprivileged && ::geteuid() == 0;
+    if (dropPrivileges) {
+        // The unprivileged program must reach its working folder and write in it.
+        fs::permissions(workspace.captureDir(),
+                        fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+        fs::permissions(workspace.dir(), fs::perms::all);
+    }
+    int input[2] = {-1, -1};
+    if (options.stdinData) {
+        // The data fit in the pipe's buffer, so they can be written up front.
+        const std::string& data = *options.stdinData;
+        if (::pipe(input) != 0 ||
+            ::write(input[1], data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+            throw std::runtime_error("cannot feed standard input");
+        }
+        ::close(input[1]);
+    }
+    // Under a file-size limit standard error goes through a pipe, which the
+    // limit does not touch; its few lines fit in the pipe's buffer.
+    int errors[2] = {-1, -1};
+    if (options.fileSize != 0 && ::pipe(errors) != 0) {
+        throw std::runtime_error("cannot capture standard error");
+    }
 
     const pid_t child = ::fork();
     if (child == 0) {
@@ -117,23 +157,57 @@ RunResult run(const Workspace& workspace, const std::string& program,
         } else {
             redirect(options.stdoutTo.c_str(), O_WRONLY, STDOUT_FILENO);
         }
-        redirect(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+        if (errors[1] >= 0) {
+            ::dup2(errors[1], STDERR_FILENO);
+            ::close(errors[0]);
+            ::close(errors[1]);
+        } else {
+            redirect(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+        }
+        if (input[0] >= 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::close(input[0]);
+        }
         ::setenv("PATH", path.c_str(), 1);
         if (options.addressSpace != 0) {
             const rlimit limit{options.addressSpace, options.addressSpace};
             ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.fileSize != 0) {
+            // Writes past the limit then fail with EFBIG instead of raising SIGXFSZ.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{options.fileSize, options.fileSize};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (dropPrivileges) {
+            constexpr uid_t NOBODY = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) {
+                ::_exit(126);
+            }
         }
         // A pending alarm survives exec, so this bounds the program's run.
         ::alarm(options.timeoutSeconds);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    if (input[0] >= 0) {
+        ::close(input[0]);
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(outFile);
-    result.err = slurp(errFile);
+    if (errors[0] >= 0) {
+        ::close(errors[1]);
+        char buffer[4096];
+        for (ssize_t got = 0; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;) {
+            result.err.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(errors[0]);
+    } else {
+        result.err = slurp(errFile);
+    }
     std::error_code ignored;
     fs::remove(outFile, ignored);
     fs::remove(errFile, ignored);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -22,9 +23,11 @@ class Workspace {
     [[nodiscard]] std::filesystem::path path(const std::string& name) const { return work_ / name; }
 
     void write(const std::string& name, const std::string& content) const;
-    // Writes an executable /bin/sh script.
-    void writeScript(const std::string& name, const std::string& body) const;
     void copyDictionary() const;
+    // Puts the fake generator into the folder as `file`, to be run under the
+    // name `program` ("flipbrew.exe"), following `plan` (see fake_generator.cpp).
+    void installFake(const std::string& file, const std::string& program,
+                     const std::string& plan) const;
 
     [[nodiscard]] bool exists(const std::string& name) const;
     [[nodiscard]] std::string read(const std::string& name) const;
@@ -36,15 +39,28 @@ class Workspace {
     std::filesystem::path work_;
 };
 
+// Lines of a fake generator's plan.
+[[nodiscard]] std::string writes(const std::string& file, const std::string& bytes);
+[[nodiscard]] std::string removes(const std::string& file);
+[[nodiscard]] std::string exits(const std::string& file, int status);
+[[nodiscard]] std::string crashes(const std::string& file);
+
 struct RunOptions {
     // Where standard output goes: "" captures it, anything else is opened
     // for writing in its place ("/dev/full", say).
     std::string stdoutTo;
     bool closeStdout = false;
+    // Fed to the program's standard input through a pipe (at most 64 KiB).
+    std::optional<std::string> stdinData;
     // PATH for the program; "" means the built programs' folder, then /usr/bin:/bin.
     std::string path;
     // A limit on the address space in bytes, 0 for none.
     rlim_t addressSpace = 0;
+    // A limit on the size of any file the program writes, 0 for none.
+    rlim_t fileSize = 0;
+    // Runs the program as the unprivileged user "nobody" when the tests run
+    // as root, so that file permissions apply to it.
+    bool unprivileged = false;
     // A program still running after this long is killed by SIGALRM, which
     // shows as status 128 + 14.
     unsigned timeoutSeconds = 60;
@@ -63,11 +79,5 @@ struct RunResult {
 [[nodiscard]] RunResult run(const Workspace& workspace, const std::string& program,
                             const std::vector<std::string>& arguments,
                             const RunOptions& options = {});
-
-// The folder of the built programs, and the PATH that reaches them first.
-[[nodiscard]] std::string programPath();
-
-// `count` copies of `c`, for long patterns.
-[[nodiscard]] std::string repeat(char c, std::size_t count);
 
 } // namespace e2e

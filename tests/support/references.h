@@ -3,11 +3,13 @@
 // Deliberately simple models of the search and the word copy, written
 // straight from their rules, for differential checks in tests and fuzzers.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reference {
 
@@ -71,6 +73,27 @@ inline std::optional<std::string> copyWords(std::string_view dictionary,
         }
     }
     return words;
+}
+
+// The word numbers a run seeded with `seed` draws, sorted: the seed is
+// stored and one draw discarded; each draw is bits 16 to 30 of the state
+// after state = state * 22695477 + 1; each number takes two draws, high 15
+// bits first, and is r mod 174786 + 1.
+inline std::vector<std::int32_t> sortedWordNumbers(std::uint32_t seed, std::size_t count) {
+    std::uint32_t state = seed;
+    const auto draw = [&state] {
+        state = state * 22695477U + 1U;
+        return static_cast<std::int32_t>((state >> 16U) & 0x7FFFU);
+    };
+    draw();
+    std::vector<std::int32_t> numbers;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int32_t high = draw();
+        const std::int32_t low = draw();
+        numbers.push_back((high * 32768 + low) % 174786 + 1);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 } // namespace reference

@@ -1,3 +1,4 @@
+#include "inputs/command.h"
 #include "inputs/mode.h"
 #include "inputs/pattern.h"
 

@@ -18,12 +18,7 @@ struct SearchCase {
 };
 
 SearchOutcome search(const std::string& text, const std::string& pattern) {
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-    return bruteForceSearch(reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<std::int64_t>(text.size()),
-                            reinterpret_cast<const unsigned char*>(pattern.data()),
-                            static_cast<std::int64_t>(pattern.size()) + 1);
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    return findFirst(text, pattern);
 }
 
 class BruteForceSearch : public testing::TestWithParam<SearchCase> {};
@@ -59,24 +54,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SearchCase>& param) { return param.param.name; });
 
 TEST(RunSearch, PrintsTheVerdictLineAndReturnsTheCount) {
-    const std::string text = "abcabd";
-    const std::string pattern = "abd";
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-    const auto* textBytes = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* patternBytes = reinterpret_cast<const unsigned char*>(pattern.data());
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    const std::string_view text = "abcabd";
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runSearch(textBytes, 6, patternBytes, 4), 8);
+    EXPECT_EQ(runSearch(text, "abd"), 8);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "MATCH AT BYTE 4\n");
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runSearch(textBytes, 6, patternBytes + 1, 3), 7);
+    EXPECT_EQ(runSearch(text, "bd"), 7);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "MATCH AT BYTE 5\n");
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(runSearch(textBytes, 3, patternBytes, 4), 3);
+    EXPECT_EQ(runSearch(text.substr(0, 3), "abd"), 3);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "NO MATCH\n");
+}
+
+TEST(BruteForceSearch, TakesThePatternSizeWithItsTerminator) {
+    // The terminator is never read: the byte after the pattern may be anything.
+    const SearchOutcome outcome = bruteForceSearch("abcabd", 6, "abdX", 4);
+    EXPECT_TRUE(outcome.found);
+    EXPECT_EQ(outcome.position, 4);
+    EXPECT_EQ(outcome.comparisons, 8);
+    EXPECT_EQ(bruteForceSearch("", 0, "", 1).comparisons, 0);
+    EXPECT_TRUE(bruteForceSearch("", 0, "", 1).found);
 }
 
 TEST(BruteForceSearch, WorstCaseCostsEveryByteOfEveryAlignment) {

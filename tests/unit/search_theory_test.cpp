@@ -45,12 +45,7 @@ TEST_P(CountMatchesTheory, WithinATenthOfAPercent) {
     // Long enough never to occur by chance: sigma^m is far beyond the text size.
     const std::string pattern = sigma == 2 ? std::string(20, 'a') + std::string(20, 'b')
                                            : std::string(12, 'c') + std::string(12, 'd');
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast)
-    const SearchOutcome outcome = bruteForceSearch(
-        reinterpret_cast<const unsigned char*>(text.data()), static_cast<std::int64_t>(text.size()),
-        reinterpret_cast<const unsigned char*>(pattern.data()),
-        static_cast<std::int64_t>(pattern.size()) + 1);
-    // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
+    const SearchOutcome outcome = findFirst(text, pattern);
     ASSERT_FALSE(outcome.found);
     const double ratio = static_cast<double>(outcome.comparisons) /
                          expectedComparisons(static_cast<double>(text.size()),
