@@ -28,15 +28,16 @@ def find_seekmark(programs, script_dir):
         candidate = Path(programs) / "seekmark"
         if not candidate.is_file():
             raise UsageError("no seekmark in --programs %s" % programs)
-        return candidate.resolve()
+        # Not resolved: its generators are looked up in the folder as given.
+        return Path(os.path.abspath(candidate))
     beside = Path(script_dir) / "seekmark"
     if beside.is_file() and os.access(beside, os.X_OK):
-        return beside.resolve()
+        return Path(os.path.abspath(beside))
     found = shutil.which("seekmark")
     if found is None:
         raise UsageError("cannot find seekmark: give --programs DIR (the folder of the built "
                          "programs) or put it on PATH")
-    return Path(found).resolve()
+    return Path(os.path.abspath(found))
 
 
 def check_seekmark(program):
