@@ -8,6 +8,7 @@ import random
 import sys
 import unittest
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
