@@ -121,7 +121,8 @@ class Axes(SweepCase):
         self.check_counts(runs, lambda row: (self.out / row["text"]).read_bytes())
         self.check_pooled(runs, read_csv(self.out / "summary.csv"))
 
-        # The end table, its exports and the list of files written.
+        # The end table, its exports, the charts and the list of files written.
+        self.assertNotIn("gnuplot failed", done.stderr)
         lines = done.stdout.splitlines()
         self.assertTrue(lines[0].startswith("series"))
         self.assertEqual(len([line for line in lines if line.startswith("σ=")]), 4)
@@ -347,7 +348,7 @@ class Replay(SweepCase):
             writer.writerows(runs)
         done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS))
         self.assertEqual(done.returncode, 1, done.stderr)
-        self.assertIn("run 3 (worst case n=2000 m=5 repeat 0)", done.stdout)
+        self.assertIn("run 3 (worst case n=2000 m=5 repeat 1)", done.stdout)
         self.assertIn("1 differ", done.stdout)
 
     def test_kept_binary_texts_replay(self):

@@ -8,7 +8,7 @@ import shutil
 import sys
 from pathlib import Path
 
-from . import axes, compare, grid, replay, runner, sweep, texts
+from . import axes, compare, grid, plots, replay, runner, sweep, texts
 from .errors import SweepError, UsageError
 from .version import version
 
@@ -47,7 +47,8 @@ def build_parser():
     grid_options.add_argument("--text-lengths", metavar="LIST", type=value_list(axes.text_lengths),
                               help="text lengths n; for --texts, each text's first n bytes")
     grid_options.add_argument("--pattern-lengths", metavar="LIST",
-                              type=value_list(axes.pattern_lengths), help="pattern lengths m, 1..511")
+                              type=value_list(axes.pattern_lengths),
+                              help="pattern lengths m, 1..511")
     grid_options.add_argument("--alphabets", metavar="LIST", type=value_list(axes.alphabets),
                               help="uniform random texts over σ symbols, σ in 2..256")
     grid_options.add_argument("--word-counts", metavar="LIST", type=value_list(axes.word_counts),
@@ -58,7 +59,8 @@ def build_parser():
                               help="the text a^n with the pattern a^(m-1)b")
     grid_options.add_argument("--binary", action="store_true",
                               help="seekmark's binary mode: σ=2 texts and patterns from flipbrew")
-    run.add_argument("--repeat", type=int, default=3, metavar="R", help="runs per point (default 3)")
+    run.add_argument("--repeat", type=int, default=3, metavar="R",
+                     help="runs per point (default 3)")
     run.add_argument("--seed", metavar="SEED", help="seed of the generated texts and patterns "
                      "(default: drawn, and recorded in meta.json)")
     run.add_argument("--out", required=True, metavar="DIR", help="output folder")
@@ -116,8 +118,9 @@ def check_out(folder, force):
                 shutil.rmtree(target)
             elif target.exists():
                 target.unlink()
-        for stale in list(path.glob("*.gp")) + list(path.glob("*.png")) + list(path.glob("*.svg")):
-            stale.unlink()
+        for chart, _, _ in plots.CHARTS.values():
+            for suffix in (".gp", ".png", ".svg"):
+                (path / (chart + suffix)).unlink(missing_ok=True)
     try:
         path.mkdir(parents=True, exist_ok=True)
         probe = path / ".seekmark-sweep-probe"

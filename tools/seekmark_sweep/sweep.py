@@ -112,7 +112,7 @@ class Sweep:
         row = {"mode": series.mode, "series": series.label, "n": point.n, "m": point.m or "",
                "sigma": series.sigma or "", "text": series.path or (text.kept if text else ""),
                "text_sha256": text.sha256 if text else "", "word_count": point.words or "",
-               "repeat": repeat}
+               "repeat": repeat + 1}
         written = None
         if series.mode == "binary":
             arguments = ["b", str(point.n), str(point.m), RESULT_FILE]
@@ -165,12 +165,12 @@ class Sweep:
         total = sum(len(points) for _, _, points in self.plan) * self.options.repeat
         done, started = 0, time.monotonic()
         for series, n, points in self.plan:
-            text = self.prepare_text(series, n)
-            if text is not None and series.mode in ("uniform", "worst-case"):
-                entry = self.generated[-1]
-                note("wrote the %s text of %d bytes at %s MB/s" % (series.label, n,
-                                                                   entry["mb_per_second"]))
             try:
+                text = self.prepare_text(series, n)
+                if text is not None and series.mode in ("uniform", "worst-case"):
+                    entry = self.generated[-1]
+                    note("wrote the %s text of %d bytes at %s MB/s"
+                         % (series.label, n, entry["mb_per_second"]))
                 for repeat in range(self.options.repeat):
                     for point in points:
                         per_run = (time.monotonic() - started) / done if done else SECONDS_PER_RUN
