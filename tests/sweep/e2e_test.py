@@ -127,7 +127,7 @@ class Axes(SweepCase):
         self.assertTrue(lines[0].startswith("series"))
         self.assertEqual(len([line for line in lines if line.startswith("σ=")]), 4)
         for name in ("runs.csv", "summary.csv", "meta.json", "per-alignment.png",
-                     "per-alignment.svg", "per-alignment.gp", "growth-n.gp", "sigma.svg"):
+                     "per-alignment.svg", "per-alignment.gp", "growth-n.gp", "growth-n.svg"):
             self.assertIn(str(self.out / name), done.stdout)
             self.assertGreater((self.out / name).stat().st_size, 0, name)
         self.assertIn("table.md", done.stdout)

@@ -294,7 +294,11 @@ class Charts(unittest.TestCase):
         self.assertIsNotNone(plots.chart_script("m", "c", one, 3, "2026-01-01"))
         self.assertIsNone(plots.chart_script("n", "c", one, 3, "2026-01-01"))
         self.assertIsNone(plots.chart_script("sigma", "c", one, 3, "2026-01-01"))
-        self.assertIsNotNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4)), 3, "d"))
+        self.assertIsNotNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4), ms=10),
+                                                3, "d"))
+        # Times under 10 ms are mostly the clock's granularity: not charted.
+        self.assertIsNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4), ms=9),
+                                             3, "d"))
 
     def test_growth_chart_gives_the_slope_and_writes_both_formats(self):
         script = plots.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,

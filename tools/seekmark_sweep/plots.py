@@ -8,7 +8,7 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from .stats import fit_slope
+from .stats import MIN_MEDIAN_MS, fit_slope
 
 SIZE = "1100,640"
 
@@ -161,10 +161,13 @@ def growth_chart(points, chart_title, prefix_of=lambda fields: ""):
 
 def sigma_chart(points, chart_title, prefix_of=lambda fields: ""):
     """Nanoseconds per comparison against sigma, pooled over m and repeats, one series
-    per n. None unless two or more sigma have data."""
+    per n, from the points whose median is long enough to time. None unless two or
+    more sigma have such points."""
     totals = {}
     for fields, pooled, _ in points:
-        if fields["mode"] != "uniform" or not pooled["comparisons"]:
+        # Runs shorter than MIN_MEDIAN_MS are mostly clock granularity.
+        if fields["mode"] != "uniform" or not pooled["comparisons"] \
+                or pooled["ms_median"] < MIN_MEDIAN_MS:
             continue
         key = (prefix_of(fields), fields["n"])
         ms, count = totals.setdefault(key, {}).get(fields["sigma"], (0, 0))

@@ -167,7 +167,8 @@ class Sweep:
         for series, n, points in self.plan:
             try:
                 text = self.prepare_text(series, n)
-                if text is not None and series.mode in ("uniform", "worst-case"):
+                if text is not None and series.mode in ("uniform", "worst-case") \
+                        and n >= 10**6:
                     entry = self.generated[-1]
                     note("wrote the %s text of %d bytes at %s MB/s"
                          % (series.label, n, entry["mb_per_second"]))
@@ -205,7 +206,7 @@ def finish(sweep, options, meta, interrupted):
     meta["load_average_end"] = load
     said = stats.load_warning(load or 0, meta["cores"])
     if said:
-        note("warning: " + said)
+        note("warning: at the end, " + said)
     if not options.no_charts:
         date = datetime.date.today().isoformat()
         for kind, (name, _, _) in plots.CHARTS.items():
