@@ -371,8 +371,12 @@ class Plot(SweepCase):
         for name in ("both.png", "both.svg", "both.gp"):
             self.assertGreater((self.folder / name).stat().st_size, 0, name)
         script = (self.folder / "both.gp").read_text()
-        self.assertIn("uniform-2: σ=2: runs", script)
-        self.assertIn("worst: worst case: expected", script)
+        self.assertIn('"σ=2: runs"', script)
+        self.assertIn('"worst case: expected"', script)
+        # The same series from two sweeps: the legend names the sweeps.
+        done = self.sweep("plot", str(first), str(first), str(second), "--out", "same.svg")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn('"uniform-2: σ=2: runs"', (self.folder / "same.gp").read_text())
         done = self.sweep("plot", str(first), "--out", "sigma.png", "--against", "sigma")
         self.assertEqual(done.returncode, 2)
         self.assertIn("no data for a chart against sigma", done.stderr)

@@ -1,5 +1,6 @@
-"""`seekmark-sweep plot DIR... --out FILE`: several sweeps in one chart, each
-series named after its sweep's folder."""
+"""`seekmark-sweep plot DIR... --out FILE`: several sweeps in one chart. When the
+same series (say σ=2) comes from several sweeps, the legend names each by its
+sweep's folder."""
 
 import datetime
 from pathlib import Path
@@ -29,7 +30,11 @@ def plot_folders(folders, out, against):
         target = target.with_suffix("")
     if not target.parent.is_dir():
         raise UsageError("--out %s: no folder %s" % (out, target.parent))
-    several = len(folders) > 1
+    # Name the sweep in the legend only where the same series comes from several.
+    sweeps_of = {}
+    for fields, _, _ in points:
+        sweeps_of.setdefault(fields["series"], set()).add(fields["sweep"])
+    several = any(len(names) > 1 for names in sweeps_of.values())
     repeat = repeats.pop() if len(repeats) == 1 else None
     text = plots.chart_script(against, target.name, points, repeat,
                               datetime.date.today().isoformat(),

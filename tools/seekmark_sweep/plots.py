@@ -117,7 +117,8 @@ def per_alignment_chart(points, chart_title, prefix_of=lambda fields: ""):
 
 def growth_chart(points, chart_title, prefix_of=lambda fields: ""):
     """Comparisons and milliseconds against n, log-log, one series per series and m,
-    the fitted slope in the legend. None unless some series has two or more n."""
+    the fitted slope in the legend (for milliseconds, fitted to medians of 10 ms or
+    more only). None unless some series has two or more n."""
     groups, order = {}, []
     for fields, pooled, _ in points:
         if pooled["comparisons_per_alignment"] is None:
@@ -140,8 +141,10 @@ def growth_chart(points, chart_title, prefix_of=lambda fields: ""):
         name = "%s, m=%s" % key if not str(key[1]).endswith("words") else "%s, %s" % key
         blocks.append(datablock("count%d" % k, counts))
         blocks.append(datablock("ms%d" % k, times))
-        for target, data, pairs in ((left, "count", counts), (right, "ms", times)):
-            slope = fit_slope(pairs)
+        timed = [(n, t) for n, t in times if t >= MIN_MEDIAN_MS]
+        for target, data, pairs, fitted in ((left, "count", counts, counts),
+                                            (right, "ms", times, timed)):
+            slope = fit_slope(fitted)
             label = name + (": slope %.2f" % slope if slope is not None else "")
             if pairs:
                 target.append("$%s%d using 1:2 with linespoints pt 7 lw 2 lc %d title %s"
