@@ -374,9 +374,14 @@ class Plot(SweepCase):
         self.assertIn('"σ=2: runs"', script)
         self.assertIn('"worst case: expected"', script)
         # The same series from two sweeps: the legend names the sweeps.
-        done = self.sweep("plot", str(first), str(first), str(second), "--out", "same.svg")
+        shutil.copytree(first, self.folder / "uniform-2-again")
+        done = self.sweep("plot", str(first), str(self.folder / "uniform-2-again"),
+                          str(second), "--out", "same.svg")
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn('"uniform-2: σ=2: runs"', (self.folder / "same.gp").read_text())
+        script = (self.folder / "same.gp").read_text()
+        self.assertIn('"uniform-2: σ=2: runs"', script)
+        self.assertIn('"uniform-2-again: σ=2: runs"', script)
+        self.assertIn('"worst: worst case: runs"', script)
         done = self.sweep("plot", str(first), "--out", "sigma.png", "--against", "sigma")
         self.assertEqual(done.returncode, 2)
         self.assertIn("no data for a chart against sigma", done.stderr)
