@@ -298,6 +298,22 @@ class BadInput(SweepCase):
                 self.assertFalse(self.out.exists())
         self.assertEqual((self.folder / "full" / "old.txt").read_text(), "keep")
 
+    def test_missing_dictionary_points_to_setup(self):
+        # A copy of the tool away from the source tree's data, and seekmark alone.
+        tools = self.folder / "tools"
+        shutil.copytree(SWEEP.parent, tools, ignore=shutil.ignore_patterns("__pycache__"))
+        alone = self.folder / "alone"
+        alone.mkdir()
+        os.symlink(PROGRAMS / "seekmark", alone / "seekmark")
+        done = subprocess.run([sys.executable, str(tools / SWEEP.name), "run", "--texts", str(GPL),
+                               "--word-counts", "2", "--out", str(self.out), "--programs",
+                               str(alone)], cwd=self.folder, capture_output=True, text=True,
+                              check=False)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("seekmark-setup", done.stderr)
+        self.assertIn("--dictionary", done.stderr)
+        self.assertFalse(self.out.exists())
+
     def test_force_writes_into_a_used_folder(self):
         self.out.mkdir()
         (self.out / "runs.csv").write_text("old")
