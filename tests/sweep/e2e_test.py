@@ -222,6 +222,23 @@ class Failures(SweepCase):
         self.assertFalse(list(self.out.glob("*.gp")))
         self.assertFalse(list(self.out.glob("*.png")))
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_full_standard_output_is_reported(self):
+        with open("/dev/full", "w", encoding="utf-8") as full:
+            done = subprocess.run([sys.executable, str(SWEEP), "run", "--worst-case",
+                                   "--text-lengths", "50", "--pattern-lengths", "2", "--repeat",
+                                   "1", "--no-charts", "--out", str(self.out), "--programs",
+                                   str(PROGRAMS)], stdout=full, stderr=subprocess.PIPE,
+                                  text=True, check=False)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn("cannot write to standard output", done.stderr)
+            self.assertEqual(len(read_csv(self.out / "runs.csv")), 1)
+            version = subprocess.run([sys.executable, str(SWEEP), "--version"], stdout=full,
+                                     stderr=subprocess.PIPE, text=True, check=False)
+            self.assertEqual(version.returncode, 1)
+            self.assertIn("No space left", version.stderr)
+            self.assertNotIn("Traceback", done.stderr + version.stderr)
+
     def test_interrupt_keeps_the_rows_written_so_far(self):
         command = [sys.executable, str(SWEEP), "run", "--worst-case", "--text-lengths", "100",
                    "--pattern-lengths", "1..30", "--repeat", "1", "--out", str(self.out),

@@ -22,6 +22,11 @@ class Parser(argparse.ArgumentParser):
     def error(self, message):
         raise UsageError(message)
 
+    def _print_message(self, message, file=None):
+        # argparse would swallow a failed write of --help or --version.
+        if message:
+            (file or sys.stderr).write(message)
+
 
 def value_list(parse):
     """An argparse type that keeps our own message for a bad list."""
@@ -189,31 +194,42 @@ def prepare_run(options, script_dir):
     return plan, program, seed
 
 
+def dispatch(script_dir, argv):
+    options = build_parser().parse_args(argv)
+    if options.command is None:
+        raise UsageError("say what to do: run, plot or replay (see --help)")
+    if options.command == "run":
+        plan, program, seed = prepare_run(options, script_dir)
+        return sweep.run(options, plan, program, seed, [PROGRAM] + argv)
+    if options.command == "plot":
+        return compare.plot_folders(options.folders, options.out, options.against)
+    return replay.replay(options.folder, options.programs, script_dir)
+
+
 def main(script_dir, argv=None):
     argv = sys.argv[1:] if argv is None else argv
-    parser = build_parser()
     try:
-        options = parser.parse_args(argv)
-        if options.command is None:
-            raise UsageError("say what to do: run, plot or replay (see --help)")
-        if options.command == "run":
-            plan, program, seed = prepare_run(options, script_dir)
-            status = sweep.run(options, plan, program, seed, [PROGRAM] + argv)
-        elif options.command == "plot":
-            status = compare.plot_folders(options.folders, options.out, options.against)
-        else:
-            status = replay.replay(options.folder, options.programs, script_dir)
-        sys.stdout.flush()
-        return status
+        status = dispatch(script_dir, argv)
+    except SystemExit as done:          # --help and --version
+        status = done.code or 0
     except UsageError as error:
         print("%s: %s" % (PROGRAM, error), file=sys.stderr)
-        return 2
+        status = 2
     except SweepError as error:
         print("%s: %s" % (PROGRAM, error), file=sys.stderr)
-        return 1
+        status = 1
     except KeyboardInterrupt:
         print("%s: interrupted" % PROGRAM, file=sys.stderr)
-        return 130
+        status = 130
     except OSError as error:
         print("%s: %s" % (PROGRAM, error), file=sys.stderr)
+        status = 1
+    try:
+        sys.stdout.flush()
+    except OSError as error:
+        print("%s: cannot write to standard output: %s" % (PROGRAM, error.strerror or error),
+              file=sys.stderr)
+        # Nothing more can reach it; spare the interpreter a second failing flush at exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return 1
+    return status

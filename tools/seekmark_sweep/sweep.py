@@ -191,7 +191,8 @@ class Sweep:
 
 
 def finish(sweep, options, meta, interrupted):
-    """Summary, warnings, charts, table, exports and the list of files written."""
+    """Summary, warnings, charts, exports and meta.json; gives the end table and the
+    list of files written, for standard output."""
     out = sweep.out
     points = summarize(sweep.rows)
     rows = records.summary_rows([(fields, pooled) for fields, pooled, _ in points])
@@ -227,8 +228,8 @@ def finish(sweep, options, meta, interrupted):
             records.write_text(path, render(rows))
             files.append(Path(path))
     files += sorted((out / "texts").glob("*")) if (out / "texts").is_dir() else []
-    sys.stdout.write(records.plain_table(rows))
-    sys.stdout.write("\nfiles written:\n" + "".join("  %s\n" % path for path in files))
+    return records.plain_table(rows) + "\nfiles written:\n" + "".join("  %s\n" % path
+                                                                     for path in files)
 
 
 def start_meta(options, program, seed, argv):
@@ -265,9 +266,15 @@ def run(options, plan, program, seed, argv):
             note("interrupted; keeping the %d runs done" % len(sweep.rows))
         finally:
             writer.close()
-        finish(sweep, options, meta, interrupted)
+        report = finish(sweep, options, meta, interrupted)
     except OSError as error:
         raise SweepError("cannot write in %s: %s" % (out, error)) from None
+    try:
+        sys.stdout.write(report)
+        sys.stdout.flush()
+    except OSError as error:
+        raise SweepError("cannot write to standard output: %s" % (error.strerror or error)) \
+            from None
     if interrupted:
         return 130
     if sweep.failed:
