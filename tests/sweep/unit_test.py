@@ -102,9 +102,6 @@ class Alphabets(unittest.TestCase):
             self.assertEqual(len(one), 300000)
             self.assertEqual(set(one), set(texts.alphabet(sigma)))
             self.assertNotEqual(one, b"".join(texts.uniform_chunks("t", 300000, sigma)))
-        # A shorter text is not a prefix trick: lengths only cut the same stream.
-        self.assertEqual(b"".join(texts.uniform_chunks("s", 10, 7)),
-                         b"".join(texts.uniform_chunks("s", 10, 7)))
 
     def test_uniform_text_frequencies_are_even(self):
         sigma, n = 5, 500000
@@ -307,7 +304,7 @@ class Charts(unittest.TestCase):
         self.assertIn('"growth." . format', script)
         self.assertIn('"png svg"', script)
         self.assertIn("3 repeats", script)
-        self.assertIn("n=10^3..", script.replace("10^3, 10^4, 10^5", "10^3.."))
+        self.assertIn("n=10^3, 10^4, 10^5", script)
 
     def test_no_chart_from_points_without_data(self):
         rows = [{"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
