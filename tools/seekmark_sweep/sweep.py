@@ -54,7 +54,6 @@ class Sweep:
         self.work = self.out / "work"
         self.environment = runner.child_environment(program)
         self.rows, self.generated, self.failed = [], [], 0
-        self.files = []
 
     # --- texts -------------------------------------------------------------------
     def text_seed(self, series, n):
