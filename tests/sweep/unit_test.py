@@ -260,6 +260,9 @@ class Reports(unittest.TestCase):
         ]
         summary = points.summarize(rows)
         self.assertEqual(len(summary), 2)
+        # Two texts of the same name in different folders are different points.
+        other = [dict(rows[2], text="/a/t"), dict(rows[3], text="/b/t")]
+        self.assertEqual(len(points.summarize(other)), 2)
         fields, pooled, _ = summary[1]
         self.assertEqual((fields["m"], fields["word_count"]), ("", 2))
         self.assertAlmostEqual(pooled["comparisons_per_alignment"], 1.5)

@@ -8,10 +8,12 @@ POINT_FIELDS = ("mode", "series", "n", "m", "sigma", "word_count")
 
 
 def point_key(row):
-    """Runs with word counts differ in m; their point is the word count."""
+    """Runs with word counts differ in m; their point is the word count. Own texts
+    are told apart by path, since two may share a file name."""
     words = number(row.get("word_count"))
     length = ("words", words) if words is not None else ("m", number(row.get("m")))
-    return (row["series"], number(row["n"]), length)
+    path = row.get("text", "") if row.get("mode") in ("text", "words") else ""
+    return (row["series"], path, number(row["n"]), length)
 
 
 def as_run(row):
