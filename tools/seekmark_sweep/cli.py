@@ -75,7 +75,8 @@ def build_parser():
                           "them to be replayed)")
     run.add_argument("--programs", metavar="DIR", help="folder of seekmark and its generators")
     run.add_argument("--dictionary", metavar="FILE",
-                     help="dictionary.txt for --word-counts")
+                     help="dictionary.txt for --word-counts (`seekmark-setup DIR` copies one "
+                          "into a folder)")
     run.add_argument("--no-charts", action="store_true", help="draw no charts")
     run.add_argument("--export-markdown", metavar="FILE", help="the end table as Markdown")
     run.add_argument("--export-json", metavar="FILE", help="the end table as JSON")
