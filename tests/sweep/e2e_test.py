@@ -21,6 +21,7 @@ SWEEP, PROGRAMS, DICTIONARY = (Path(arg).resolve() for arg in sys.argv[1:4])
 del sys.argv[1:4]
 SOURCE = SWEEP.parents[1]
 GPL = SOURCE / "data" / "gpl-3.0.txt"
+GNUPLOT = shutil.which("gnuplot")
 
 
 def naive_search(text, pattern):
@@ -126,8 +127,12 @@ class Axes(SweepCase):
         lines = done.stdout.splitlines()
         self.assertTrue(lines[0].startswith("series"))
         self.assertEqual(len([line for line in lines if line.startswith("σ=")]), 4)
-        for name in ("runs.csv", "summary.csv", "meta.json", "per-alignment.png",
-                     "per-alignment.svg", "per-alignment.gp", "growth-n.gp", "growth-n.svg"):
+        written = ["runs.csv", "summary.csv", "meta.json", "per-alignment.gp", "growth-n.gp"]
+        if GNUPLOT:
+            written += ["per-alignment.png", "per-alignment.svg", "growth-n.svg"]
+        else:
+            self.assertIn("gnuplot is not installed", done.stderr)
+        for name in written:
             self.assertIn(str(self.out / name), done.stdout)
             self.assertGreater((self.out / name).stat().st_size, 0, name)
         self.assertIn("table.md", done.stdout)
@@ -393,6 +398,7 @@ class Replay(SweepCase):
 
 
 class Plot(SweepCase):
+    @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
     def test_several_sweeps_in_one_chart(self):
         first, second = self.folder / "uniform-2", self.folder / "worst"
         self.run_sweep("--alphabets", "2", "--text-lengths", "1000", "--pattern-lengths",
