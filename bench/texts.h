@@ -10,9 +10,10 @@ struct SearchInput {
     std::string pattern;
 };
 
-// Random text over the first `alphabet` characters of "0123..." (or letters),
-// with a random pattern of `patternLength`; every occurrence of the pattern
-// is broken up by changing its last character.
+// Random text over the first `alphabet` characters of "01abc...z" (so 2 gives
+// '0'/'1' text and 28 at most), with a random pattern of `patternLength` over
+// the same characters; every occurrence of the pattern is broken up by
+// changing its last character to 'Z', which lies outside the alphabet.
 SearchInput randomInput(std::size_t textLength, std::size_t patternLength, int alphabet,
                         std::uint64_t seed);
 

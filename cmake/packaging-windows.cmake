@@ -7,9 +7,11 @@
 set(ZIP_COMPONENT windows_zip)
 install(TARGETS seekmark seekmark_dry wordbrew flipbrew
         RUNTIME DESTINATION . COMPONENT ${ZIP_COMPONENT})
-install(FILES README.md
+install(FILES LICENSE
+              README.md
               data/dictionary.txt
               data/DICTIONARY-COPYRIGHT
+              data/SAMPLE-TEXT-NOTE
               data/gpl-3.0.txt
         DESTINATION . COMPONENT ${ZIP_COMPONENT})
 # The programs carry MinGW-w64's winpthreads, linked in statically, whose

@@ -40,8 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (copyWords(dictionary, copied) != reference::copyWords(dictionary, copied)) {
         std::abort();
     }
-    if (countWords(dictionary) != std::count(dictionary.begin(), dictionary.end(), ' ')) {
-        std::abort();
-    }
     return 0;
 }

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-std::int64_t countWords(std::string_view dictionary) {
-    return std::ranges::count(dictionary, ' ');
-}
-
 std::optional<std::string> copyWords(std::string_view dictionary,
                                      std::span<const std::int32_t> sortedNumbers) {
     std::string words;

@@ -6,9 +6,6 @@
 #include <string>
 #include <string_view>
 
-// The number of words in a dictionary of blank-terminated words.
-[[nodiscard]] std::int64_t countWords(std::string_view dictionary);
-
 // Copies words for the sorted word numbers in one forward pass over the
 // dictionary (words numbered from 1, each followed by one blank), joined by
 // single blanks. The blank that ends a copied word is consumed without being

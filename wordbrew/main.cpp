@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
         return FAILURE;
     }
     // Entry k copies word (entry k) + k >= k + 1, so a count above the number
-    // of words always runs off the end: refuse it before drawing anything.
-    if (count > countWords(dictionary)) {
+    // of words always runs off the end; a dictionary holds fewer words than
+    // bytes, so a count above its size is refused before anything is drawn.
+    if (count > static_cast<std::int64_t>(dictionary.size())) {
         printDictionaryTooShort();
         return FAILURE;
     }

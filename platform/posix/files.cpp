@@ -43,7 +43,13 @@ std::string followLinks(std::string path) {
             break;
         }
         target.resize(static_cast<std::size_t>(length));
-        path = target.starts_with('/') ? target : folderOf(path) + "/" + target;
+        if (target.starts_with('/')) {
+            path = target;
+        } else {
+            path = folderOf(path);
+            path += '/';
+            path += target;
+        }
     }
     return path;
 }

@@ -40,12 +40,12 @@ Setup wordbrewPattern(const std::string& plan) {
     return fake("wordbrew.exe", plan);
 }
 
-Row ok(std::string name, std::string text, std::string pattern, std::string echo,
-       std::string verdict, const std::string& count) {
+// A successful natural-mode run on the given text and pattern file.
+Row ok(std::string name, const std::string& text, const std::string& pattern,
+       const std::string& echo, const std::string& verdict, const std::string& count) {
     return {.name = std::move(name),
             .arguments = NATURAL,
-            .setup = both(fileOf("text.txt", std::move(text)),
-                          fileOf("pattern.txt", std::move(pattern))),
+            .setup = both(fileOf("text.txt", text), fileOf("pattern.txt", pattern)),
             .out = report(echo, verdict, count),
             .files = {{"result.txt", textLines(count + "\n")}}};
 }

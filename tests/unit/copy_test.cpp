@@ -52,13 +52,6 @@ TEST(CopyWords, EndsAtTheEndOfTheDictionary) {
     }
 }
 
-TEST(CountWords, CountsBlankTerminatedWords) {
-    EXPECT_EQ(countWords(""), 0);
-    EXPECT_EQ(countWords("a b c "), 3);
-    EXPECT_EQ(countWords("a b c"), 2);
-    EXPECT_EQ(countWords(std::string(1000, ' ')), 1000);
-    EXPECT_EQ(countWords(std::string(1000, 'x') + ' '), 1);
-}
 
 TEST(CopyWords, AgreesWithACharacterByCharacterCopyOnLargeDictionaries) {
     std::mt19937 engine(99);

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Checks the bash completion of seekmark-sweep, with the two bash-completion
+# helpers it uses replaced by stubs: _filedir answers "FILES" (or "DIRS" for -d).
+#   completion_test.sh <completion script>
+set -u
+
+# shellcheck disable=SC2034 # the variables are the completion function's
+_init_completion()
+{
+    words=("${COMP_WORDS[@]}")
+    cword=$COMP_CWORD
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+}
+_filedir()
+{
+    if [[ ${1-} == -d ]]; then COMPREPLY=(DIRS); else COMPREPLY=(FILES); fi
+}
+
+# shellcheck source=/dev/null
+source "$1"
+
+failures=0
+expect()
+{
+    local want=$1
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _seekmark_sweep
+    local got="${COMPREPLY[*]}"
+    if [[ $got != "$want" ]]; then
+        echo "completing '$*': expected '$want', got '$got'" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+expect "run plot replay --version --help" seekmark-sweep ""
+expect "replay" seekmark-sweep re
+expect "--version" seekmark-sweep --v
+expect "--text-lengths --texts" seekmark-sweep run --text
+expect "--word-counts --worst-case" seekmark-sweep run --alphabets 2 --w
+expect "DIRS" seekmark-sweep run --out ""
+expect "DIRS" seekmark-sweep run --alphabets 2 --programs ""
+expect "FILES" seekmark-sweep run --texts a.txt ""
+expect "--text-lengths --texts" seekmark-sweep run --texts a.txt --text
+expect "" seekmark-sweep run --pattern-lengths ""
+expect "FILES" seekmark-sweep plot d1 --out ""
+expect "m n sigma" seekmark-sweep plot d1 --out c.png --against ""
+expect "DIRS" seekmark-sweep plot d1 ""
+expect "--out --against --help" seekmark-sweep plot d1 -
+expect "--programs" seekmark-sweep replay d1 --p
+expect "DIRS" seekmark-sweep replay ""
+expect "--export-markdown --export-json" seekmark-sweep run --ex
+
+if ((failures)); then
+    echo "$failures completion cases failed" >&2
+    exit 1
+fi
+echo "completion cases passed"

@@ -1,0 +1,449 @@
+"""End-to-end tests of seekmark-sweep: the command as a user types it, against the
+real programs, each in a fresh temporary folder.
+
+  python3 e2e_test.py <sweep script> <folder of the built programs> <dictionary> [Class]
+"""
+
+import csv
+import hashlib
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+SWEEP, PROGRAMS, DICTIONARY = (Path(arg).resolve() for arg in sys.argv[1:4])
+del sys.argv[1:4]
+SOURCE = SWEEP.parents[1]
+GPL = SOURCE / "data" / "gpl-3.0.txt"
+GNUPLOT = shutil.which("gnuplot")
+
+
+def naive_search(text, pattern):
+    """The search written as plainly as possible: (match position or 0, comparisons)."""
+    count = 0
+    for j in range(len(text) - len(pattern) + 1):
+        i = 0
+        while i < len(pattern):
+            count += 1
+            if text[j + i] != pattern[i]:
+                break
+            i += 1
+        if i == len(pattern):
+            return j + 1, count
+    return 0, count
+
+
+def read_csv(path):
+    with open(path, newline="", encoding="utf-8") as source:
+        return list(csv.DictReader(source))
+
+
+def pattern_of(row):
+    if row["pattern_encoding"] == "hex":
+        return bytes.fromhex(row["pattern"])
+    return row["pattern"].encode("ascii")
+
+
+class SweepCase(unittest.TestCase):
+    def setUp(self):
+        self.folder = Path(tempfile.mkdtemp(prefix="seekmark-sweep-test-"))
+        self.out = self.folder / "out"
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def sweep(self, *arguments, **options):
+        """seekmark-sweep with the arguments, run in the test's folder."""
+        return subprocess.run([sys.executable, str(SWEEP), *arguments], cwd=self.folder,
+                              capture_output=True, text=True, check=False, **options)
+
+    def run_sweep(self, *arguments, status=0, out=None):
+        done = self.sweep("run", *arguments, "--out", str(out or self.out), "--programs",
+                          str(PROGRAMS), "--dictionary", str(DICTIONARY))
+        self.assertEqual(done.returncode, status, done.stderr)
+        self.assertNotIn("Traceback", done.stderr)
+        return done
+
+    def check_counts(self, runs, text_of):
+        """Every run's count and match position are what the plain search gives."""
+        for row in runs:
+            text = text_of(row)
+            position, count = naive_search(text, pattern_of(row))
+            self.assertEqual(int(row["count"]), count, row)
+            self.assertEqual(int(row["match_position"]), position, row)
+            expected_alignments = position or len(text) - int(row["m"]) + 1
+            self.assertEqual(int(row["alignments"]), expected_alignments, row)
+            self.assertEqual(row["text_sha256"], hashlib.sha256(text).hexdigest())
+
+    def check_pooled(self, runs, summary):
+        """summary.csv pools counts and alignments, not per-run ratios."""
+        for point in summary:
+            mine = [row for row in runs if row["series"] == point["series"]
+                    and row["n"] == point["n"] and (row["m"] == point["m"] or point["m"] == "")
+                    and row["word_count"] == point["word_count"]]
+            count = sum(int(row["count"]) for row in mine)
+            aligned = sum(int(row["alignments"]) for row in mine)
+            expected = sum(float(row["expected_per_alignment"]) * int(row["alignments"])
+                           for row in mine) / aligned
+            self.assertEqual(int(point["runs"]), len(mine))
+            self.assertAlmostEqual(float(point["comparisons_per_alignment"]), count / aligned,
+                                   places=5)
+            self.assertAlmostEqual(float(point["expected_per_alignment"]), expected, places=5)
+            self.assertAlmostEqual(float(point["ratio"]), count / aligned / expected, places=4)
+
+
+class Axes(SweepCase):
+    def test_alphabets_and_text_lengths(self):
+        done = self.run_sweep("--alphabets", "2,3", "--text-lengths", "1500,3000",
+                              "--pattern-lengths", "9", "--repeat", "1", "--keep-texts",
+                              "--seed", "42", "--export-markdown", "table.md",
+                              "--export-json", "table.json")
+        runs = read_csv(self.out / "runs.csv")
+        self.assertEqual([(r["sigma"], r["n"], r["m"]) for r in runs],
+                         [("2", "1500", "9"), ("2", "3000", "9"), ("3", "1500", "9"),
+                          ("3", "3000", "9")])
+        for row in runs:
+            self.assertEqual((row["mode"], row["exit_status"], row["message"]),
+                             ("uniform", "0", ""))
+            self.assertTrue(set(pattern_of(row)) <= set(b"abc"[:int(row["sigma"])]), row)
+            text = (self.out / row["text"]).read_bytes()
+            self.assertEqual(len(text), int(row["n"]))
+            self.assertEqual(set(text), set(b"abc"[:int(row["sigma"])]))
+            sigma = int(row["sigma"])
+            self.assertAlmostEqual(float(row["expected_per_alignment"]),
+                                   (1 - sigma ** -9) / (1 - 1 / sigma), places=6)
+            self.assertLessEqual(row["utc_start"], row["utc_end"])
+        self.check_counts(runs, lambda row: (self.out / row["text"]).read_bytes())
+        self.check_pooled(runs, read_csv(self.out / "summary.csv"))
+
+        # The end table, its exports, the charts and the list of files written.
+        self.assertNotIn("gnuplot failed", done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertTrue(lines[0].startswith("series"))
+        self.assertEqual(len([line for line in lines if line.startswith("σ=")]), 4)
+        written = ["runs.csv", "summary.csv", "meta.json", "per-alignment.gp", "growth-n.gp"]
+        if GNUPLOT:
+            written += ["per-alignment.png", "per-alignment.svg", "growth-n.svg"]
+        else:
+            self.assertIn("gnuplot is not installed", done.stderr)
+        for name in written:
+            self.assertIn(str(self.out / name), done.stdout)
+            self.assertGreater((self.out / name).stat().st_size, 0, name)
+        self.assertIn("table.md", done.stdout)
+        self.assertEqual(len((self.folder / "table.md").read_text().splitlines()), 6)
+        table = json.loads((self.folder / "table.json").read_text())
+        self.assertEqual([point["n"] for point in table], [1500, 3000, 1500, 3000])
+        self.assertIn("slope", (self.out / "growth-n.gp").read_text())
+
+        meta = json.loads((self.out / "meta.json").read_text())
+        self.assertEqual(meta["seeds"]["sweep"], "42")
+        self.assertEqual(meta["command_line"][:2], ["seekmark-sweep", "run"])
+        self.assertEqual(Path(meta["seekmark"]), PROGRAMS / "seekmark")
+        for key in ("version", "host", "cpu_model", "cores", "os", "python",
+                    "load_average_start", "load_average_end"):
+            self.assertIn(key, meta)
+        self.assertEqual([(t["sigma"], t["n"]) for t in meta["texts"]],
+                         [(2, 1500), (2, 3000), (3, 1500), (3, 3000)])
+        self.assertTrue(all(t["mb_per_second"] for t in meta["texts"]))
+
+        # The same seed gives the same texts and patterns.
+        again = self.folder / "again"
+        self.run_sweep("--alphabets", "2,3", "--text-lengths", "1500,3000",
+                       "--pattern-lengths", "9", "--repeat", "1", "--seed", "42",
+                       "--no-charts", out=again)
+        repeated = read_csv(again / "runs.csv")
+        self.assertEqual([(r["text_sha256"], r["pattern"], r["count"]) for r in repeated],
+                         [(r["text_sha256"], r["pattern"], r["count"]) for r in runs])
+        self.assertFalse(list(again.glob("*.gp")))
+
+    def test_worst_case_costs_m_per_alignment(self):
+        self.run_sweep("--worst-case", "--text-lengths", "2000", "--pattern-lengths", "1,7",
+                       "--repeat", "1")
+        runs = read_csv(self.out / "runs.csv")
+        for row, m in zip(runs, (1, 7)):
+            self.assertEqual(pattern_of(row), b"a" * (m - 1) + b"b")
+            self.assertEqual(int(row["count"]), (2000 - m + 1) * m)
+        summary = read_csv(self.out / "summary.csv")
+        self.assertEqual([float(point["ratio"]) for point in summary], [1.0, 1.0])
+
+    def test_own_text_cut_to_text_lengths(self):
+        self.run_sweep("--texts", str(GPL), "--text-lengths", "800,1600", "--pattern-lengths",
+                       "6", "--repeat", "1")
+        runs = read_csv(self.out / "runs.csv")
+        whole = GPL.read_bytes()
+        self.assertEqual([row["n"] for row in runs], ["800", "1600"])
+        for row in runs:
+            self.assertEqual(row["text"], str(GPL))
+            self.assertIn(pattern_of(row), whole[:int(row["n"])])
+        self.check_counts(runs, lambda row: whole[:int(row["n"])])
+        self.check_pooled(runs, read_csv(self.out / "summary.csv"))
+
+    def test_word_counts_on_own_text(self):
+        self.run_sweep("--texts", str(GPL), "--word-counts", "2", "--repeat", "1")
+        runs = read_csv(self.out / "runs.csv")
+        self.assertEqual(len(runs), 1)
+        row = runs[0]
+        self.assertEqual((row["mode"], row["word_count"], row["n"]),
+                         ("words", "2", str(GPL.stat().st_size)))
+        self.assertEqual(len(pattern_of(row).split(b" ")), 2)
+        self.check_counts(runs, lambda row: GPL.read_bytes())
+        self.check_pooled(runs, read_csv(self.out / "summary.csv"))
+
+    def test_binary_mode_through_flipbrew(self):
+        self.run_sweep("--binary", "--text-lengths", "3000", "--pattern-lengths", "3,14",
+                       "--repeat", "1", "--keep-texts")
+        runs = read_csv(self.out / "runs.csv")
+        for row in runs:
+            self.assertEqual((row["mode"], row["sigma"]), ("binary", "2"))
+            self.assertTrue(set(pattern_of(row)) <= set(b"01"))
+        self.check_counts(runs, lambda row: (self.out / row["text"]).read_bytes())
+
+
+class Failures(SweepCase):
+    def test_failed_runs_are_recorded_and_nothing_is_drawn(self):
+        # seekmark alone, without its binary generator: every run fails.
+        alone = self.folder / "alone"
+        alone.mkdir()
+        os.symlink(PROGRAMS / "seekmark", alone / "seekmark")
+        done = self.sweep("run", "--binary", "--text-lengths", "100", "--pattern-lengths",
+                          "2,3", "--repeat", "2", "--out", str(self.out), "--programs",
+                          str(alone), env=dict(os.environ, PATH="/usr/bin:/bin"))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("4 of 4 runs failed", done.stderr)
+        runs = read_csv(self.out / "runs.csv")
+        self.assertEqual(len(runs), 4)
+        for row in runs:
+            self.assertIn("***Child flipbrew.exe(1) exited with nonzero exit code",
+                          row["message"])
+            self.assertEqual((row["exit_status"], row["count"]), ("1", ""))
+        summary = read_csv(self.out / "summary.csv")
+        self.assertEqual([(p["failures"], p["ratio"]) for p in summary], [("2", ""), ("2", "")])
+        self.assertFalse(list(self.out.glob("*.gp")))
+        self.assertFalse(list(self.out.glob("*.png")))
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_full_standard_output_is_reported(self):
+        with open("/dev/full", "w", encoding="utf-8") as full:
+            done = subprocess.run([sys.executable, str(SWEEP), "run", "--worst-case",
+                                   "--text-lengths", "50", "--pattern-lengths", "2", "--repeat",
+                                   "1", "--no-charts", "--out", str(self.out), "--programs",
+                                   str(PROGRAMS)], stdout=full, stderr=subprocess.PIPE,
+                                  text=True, check=False)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn("cannot write to standard output", done.stderr)
+            self.assertEqual(len(read_csv(self.out / "runs.csv")), 1)
+            version = subprocess.run([sys.executable, str(SWEEP), "--version"], stdout=full,
+                                     stderr=subprocess.PIPE, text=True, check=False)
+            self.assertEqual(version.returncode, 1)
+            self.assertIn("No space left", version.stderr)
+            self.assertNotIn("Traceback", done.stderr + version.stderr)
+
+    def test_interrupt_keeps_the_rows_written_so_far(self):
+        command = [sys.executable, str(SWEEP), "run", "--worst-case", "--text-lengths", "100",
+                   "--pattern-lengths", "1..30", "--repeat", "1", "--out", str(self.out),
+                   "--programs", str(PROGRAMS)]
+        sweep = subprocess.Popen(command, cwd=self.folder, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, start_new_session=True)
+        runs_file = self.out / "runs.csv"
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if runs_file.exists() and len(runs_file.read_text().splitlines()) >= 3:
+                break
+            time.sleep(0.05)
+        # Ctrl-C reaches the whole foreground group: the sweep and its seekmark.
+        os.killpg(sweep.pid, signal.SIGINT)
+        out, err = sweep.communicate(timeout=30)
+        self.assertEqual(sweep.returncode, 130, err)
+        self.assertIn(b"interrupted", err)
+        self.assertNotIn(b"Traceback", err)
+        runs = read_csv(runs_file)
+        self.assertGreaterEqual(len(runs), 2)
+        self.assertLess(len(runs), 30)
+        self.assertTrue(all(row["count"] for row in runs))
+        self.assertEqual(len(read_csv(self.out / "summary.csv")), len(runs))
+        self.assertTrue(json.loads((self.out / "meta.json").read_text())["interrupted"])
+        self.assertIn(b"files written", out)
+
+
+class BadInput(SweepCase):
+    def test_arguments_that_cannot_work_are_refused_before_any_run(self):
+        (self.folder / "full").mkdir()
+        (self.folder / "full" / "old.txt").write_text("keep")
+        (self.folder / "plain").write_text("a file")
+        (self.folder / "empty-programs").mkdir()
+        broken = self.folder / "broken"
+        broken.mkdir()
+        (broken / "seekmark").write_text("not a program")
+        good = ["--alphabets", "2", "--text-lengths", "100", "--pattern-lengths", "3"]
+        cases = [
+            (["--alphabets", "2", "--text-lengths", "100", "--pattern-lengths", "9..3"],
+             "reversed"),
+            (["--alphabets", "2", "--text-lengths", "100", "--pattern-lengths", "3,"], "empty"),
+            (["--alphabets", "2", "--text-lengths", "1000", "--pattern-lengths", "512"],
+             "511"),
+            (["--alphabets", "2", "--text-lengths", "1000", "--pattern-lengths", "0"], "0 is"),
+            (["--alphabets", "2", "--text-lengths", "0", "--pattern-lengths", "3"], "0 is"),
+            (["--alphabets", "1", "--text-lengths", "100", "--pattern-lengths", "3"], "2..256"),
+            (["--alphabets", "257", "--text-lengths", "100", "--pattern-lengths", "3"],
+             "2..256"),
+            (["--texts", "missing.txt", "--pattern-lengths", "3"], "missing.txt"),
+            (["--texts", str(GPL), "--pattern-lengths", "200"], "no line"),
+            (["--alphabets", "2", "--pattern-lengths", "3"], "--text-lengths"),
+            (["--repeat", "0"] + good, "--repeat"),
+            (["--text-lengths", "100"], "nothing to sweep"),
+            (good + ["--programs", str(self.folder / "empty-programs")], "no seekmark"),
+            (good + ["--programs", str(broken)], "cannot start"),
+            (good + ["--out", str(self.folder / "full")], "not empty"),
+            (good + ["--out", str(self.folder / "plain" / "sub")], "cannot write"),
+            (good + ["--export-json", str(self.folder / "nowhere" / "t.json")], "cannot write"),
+            (good + ["--bogus"], "unrecognized"),
+        ]
+        for arguments, words in cases:
+            with self.subTest(arguments=arguments):
+                command = ["run", *arguments]
+                if "--out" not in arguments:
+                    command += ["--out", str(self.out)]
+                if "--programs" not in arguments:
+                    command += ["--programs", str(PROGRAMS)]
+                done = self.sweep(*command)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                self.assertTrue(done.stderr.startswith("seekmark-sweep: "), done.stderr)
+                self.assertIn(words, done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertFalse(self.out.exists())
+        self.assertEqual((self.folder / "full" / "old.txt").read_text(), "keep")
+
+    def test_missing_dictionary_points_to_setup(self):
+        # A copy of the tool away from the source tree's data, and seekmark alone.
+        tools = self.folder / "tools"
+        shutil.copytree(SWEEP.parent, tools, ignore=shutil.ignore_patterns("__pycache__"))
+        alone = self.folder / "alone"
+        alone.mkdir()
+        os.symlink(PROGRAMS / "seekmark", alone / "seekmark")
+        done = subprocess.run([sys.executable, str(tools / SWEEP.name), "run", "--texts", str(GPL),
+                               "--word-counts", "2", "--out", str(self.out), "--programs",
+                               str(alone)], cwd=self.folder, capture_output=True, text=True,
+                              check=False)
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("seekmark-setup", done.stderr)
+        self.assertIn("--dictionary", done.stderr)
+        self.assertFalse(self.out.exists())
+
+    def test_force_writes_into_a_used_folder(self):
+        self.out.mkdir()
+        (self.out / "runs.csv").write_text("old")
+        (self.out / "notes.txt").write_text("mine")
+        self.run_sweep("--worst-case", "--text-lengths", "50", "--pattern-lengths", "2",
+                       "--repeat", "1", "--force", "--no-charts")
+        self.assertEqual(len(read_csv(self.out / "runs.csv")), 1)
+        self.assertEqual((self.out / "notes.txt").read_text(), "mine")
+
+    def test_commands_and_version(self):
+        cmake = (SOURCE / "CMakeLists.txt").read_text()
+        version = cmake.split("project(seekmark VERSION ", 1)[1].split()[0]
+        done = self.sweep("--version")
+        self.assertEqual((done.returncode, done.stdout), (0, "seekmark-sweep %s\n" % version))
+        cases = [([], "run, plot or replay"), (["launch"], "invalid choice"),
+                 (["replay", str(self.folder)], "not a readable sweep folder"),
+                 (["plot", str(self.folder), "--out", "x.png"], "no readable runs.csv")]
+        for arguments, words in cases:
+            with self.subTest(arguments=arguments):
+                done = self.sweep(*arguments)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(words, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+
+
+class Replay(SweepCase):
+    def test_replay_agrees_then_finds_a_changed_count(self):
+        self.run_sweep("--alphabets", "200", "--worst-case", "--binary", "--texts", str(GPL),
+                       "--text-lengths", "2000", "--pattern-lengths", "5", "--repeat", "1",
+                       "--no-charts")
+        runs = read_csv(self.out / "runs.csv")
+        self.assertEqual([row["mode"] for row in runs],
+                         ["uniform", "binary", "worst-case", "text"])
+        # σ=200 patterns hold bytes that are not printable: recorded as hex.
+        self.assertEqual(runs[0]["pattern_encoding"], "hex")
+
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("replayed 3 runs: 3 same, 0 differ, 0 failed, 1 skipped", done.stdout)
+        self.assertIn("--keep-texts", done.stderr)
+        verdicts = [row["verdict"] for row in read_csv(self.out / "replay.csv")]
+        self.assertEqual(verdicts, ["same", "skipped", "same", "same"])
+
+        runs[2]["count"] = str(int(runs[2]["count"]) + 1)
+        with open(self.out / "runs.csv", "w", newline="", encoding="utf-8") as changed:
+            writer = csv.DictWriter(changed, fieldnames=list(runs[0]))
+            writer.writeheader()
+            writer.writerows(runs)
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("run 3 (worst case n=2000 m=5 repeat 1)", done.stdout)
+        self.assertIn("1 differ", done.stdout)
+
+    def test_kept_binary_texts_replay(self):
+        self.run_sweep("--binary", "--text-lengths", "500", "--pattern-lengths", "4",
+                       "--repeat", "1", "--keep-texts", "--no-charts")
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("replayed 1 runs: 1 same", done.stdout)
+
+
+class Plot(SweepCase):
+    @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
+    def test_several_sweeps_in_one_chart(self):
+        first, second = self.folder / "uniform-2", self.folder / "worst"
+        self.run_sweep("--alphabets", "2", "--text-lengths", "1000", "--pattern-lengths",
+                       "3,6", "--repeat", "1", "--no-charts", out=first)
+        self.run_sweep("--worst-case", "--text-lengths", "1000", "--pattern-lengths", "3",
+                       "--repeat", "1", "--no-charts", out=second)
+        done = self.sweep("plot", str(first), str(second), "--out", "both.png")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        for name in ("both.png", "both.svg", "both.gp"):
+            self.assertGreater((self.folder / name).stat().st_size, 0, name)
+        script = (self.folder / "both.gp").read_text()
+        self.assertIn('"σ=2: runs"', script)
+        self.assertIn('"worst case: expected"', script)
+        # The same series from two sweeps: the legend names the sweeps.
+        shutil.copytree(first, self.folder / "uniform-2-again")
+        done = self.sweep("plot", str(first), str(self.folder / "uniform-2-again"),
+                          str(second), "--out", "same.svg")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        script = (self.folder / "same.gp").read_text()
+        self.assertIn('"uniform-2: σ=2: runs"', script)
+        self.assertIn('"uniform-2-again: σ=2: runs"', script)
+        self.assertIn('"worst: worst case: runs"', script)
+        done = self.sweep("plot", str(first), "--out", "sigma.png", "--against", "sigma")
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("no data for a chart against sigma", done.stderr)
+
+
+class TheoryCheck(SweepCase):
+    def test_pooled_ratio_is_within_two_percent_for_sigma_2_and_4(self):
+        done = self.run_sweep("--alphabets", "2,4", "--text-lengths", "1e6",
+                              "--pattern-lengths", "12..16", "--repeat", "2", "--no-charts")
+        runs = read_csv(self.out / "runs.csv")
+        self.assertEqual(len(runs), 20)
+        for sigma in ("2", "4"):
+            mine = [row for row in runs if row["sigma"] == sigma]
+            count = sum(int(row["count"]) for row in mine)
+            expected = sum(float(row["expected_per_alignment"]) * int(row["alignments"])
+                           for row in mine)
+            ratio = count / expected
+            print("σ=%s: %d runs, %d alignments, pooled ratio %.4f"
+                  % (sigma, len(mine), sum(int(row["alignments"]) for row in mine), ratio),
+                  file=sys.stderr)
+            self.assertAlmostEqual(ratio, 1, delta=0.02)
+        print(done.stdout, file=sys.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,331 @@
+"""Unit tests of the sweep's pure parts: ranges, alphabets and patterns, pooled
+statistics and expectations, the grid's refusals, report parsing, tables, charts.
+
+  python3 unit_test.py <folder holding the seekmark_sweep package>
+"""
+
+import random
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv.pop(1))
+
+# pylint: disable=wrong-import-position
+from seekmark_sweep import axes, grid, plots, points, records, runner, stats, texts
+from seekmark_sweep.errors import UsageError
+from seekmark_sweep.version import version_from_cmake
+
+
+class Ranges(unittest.TestCase):
+    def test_lists_and_ranges(self):
+        cases = [
+            ("1000", [1000]),
+            ("1e6", [1000000]),
+            ("2.5e3", [2500]),
+            ("1..4", [1, 2, 3, 4]),
+            ("1-4", [1, 2, 3, 4]),
+            ("1..10+3", [1, 4, 7, 10]),
+            ("1e4..1e8x10", [10**4, 10**5, 10**6, 10**7, 10**8]),
+            ("2..16x2", [2, 4, 8, 16]),
+            ("1000..5000x1.5", [1000, 1500, 2250, 3375]),
+            ("1..3,8", [1, 2, 3, 8]),
+            ("4,1,4,2", [4, 1, 2]),
+            (" 3 , 5 ", [3, 5]),
+            ("7..7", [7]),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(axes.parse_values(text, "--x"), expected)
+
+    def test_refused_lists_name_the_option_and_the_item(self):
+        cases = [("8..2", "reversed"), ("8-2", "reversed"), ("", "empty"), ("1,,2", "empty"),
+                 ("1.5", "whole"), ("abc", "not a number"), ("-3", "not a number"),
+                 ("1..10+0", "step"), ("0..10x2", "geometric"), ("5..10x1", "geometric"),
+                 ("1..1000000", "more than")]
+        for text, words in cases:
+            with self.subTest(text=text):
+                with self.assertRaises(UsageError) as raised:
+                    axes.parse_values(text, "--pattern-lengths")
+                self.assertIn("--pattern-lengths", str(raised.exception))
+                self.assertIn(words, str(raised.exception))
+
+    def test_limits_of_each_axis(self):
+        cases = [(axes.pattern_lengths, "1,511", None), (axes.pattern_lengths, "0", "0"),
+                 (axes.pattern_lengths, "500..512", "512"), (axes.text_lengths, "0", "0"),
+                 (axes.text_lengths, "3e9", "3000000000"), (axes.alphabets, "2,256", None),
+                 (axes.alphabets, "1", "1"), (axes.alphabets, "257", "257"),
+                 (axes.word_counts, "0", "0")]
+        for parse, text, refused in cases:
+            with self.subTest(parse=parse.__name__, text=text):
+                if refused is None:
+                    parse(text)
+                else:
+                    with self.assertRaisesRegex(UsageError, r"\b%s is outside" % refused):
+                        parse(text)
+
+
+class Alphabets(unittest.TestCase):
+    def test_every_alphabet_maps_random_bytes_without_bias(self):
+        # Each kept byte value maps to one symbol; unbiased means every symbol is hit
+        # by the same number of kept values.
+        for sigma in range(2, 257):
+            table, deleted = texts.translation(sigma)
+            kept = [table[b] for b in range(256) if b not in deleted]
+            hits = {symbol: kept.count(symbol) for symbol in set(kept)}
+            self.assertEqual(set(hits), set(texts.alphabet(sigma)), sigma)
+            self.assertEqual(len(set(hits.values())), 1, sigma)
+
+    def test_alphabets_are_distinct_bytes_and_grow_by_one(self):
+        self.assertEqual(sorted(texts.SYMBOL_ORDER), list(range(256)))
+        self.assertEqual(texts.alphabet(2), b"ab")
+        self.assertEqual(texts.alphabet(26), b"abcdefghijklmnopqrstuvwxyz")
+
+    def test_patterns_avoid_what_seekmark_would_cut(self):
+        rng = random.Random(1)
+        for sigma in (2, 3, 94, 252, 253, 254, 255, 256):
+            anywhere, last = texts.pattern_symbols(sigma)
+            self.assertFalse(set(anywhere) & {0x00, 0x0A, 0x0D}, sigma)
+            self.assertNotIn(0x20, last)
+            for _ in range(50):
+                pattern = texts.random_pattern(rng, sigma, 7)
+                self.assertEqual(len(pattern), 7)
+                self.assertTrue(set(pattern) <= set(texts.alphabet(sigma)))
+                self.assertFalse(set(pattern) & {0x00, 0x0A, 0x0D})
+                self.assertNotEqual(pattern[-1], 0x20)
+        self.assertEqual(len(texts.pattern_symbols(252)[0]), 252)
+
+    def test_uniform_text_is_reproducible_and_of_its_alphabet(self):
+        for sigma in (2, 5, 129, 256):
+            one = b"".join(texts.uniform_chunks("s", 300000, sigma))
+            self.assertEqual(one, b"".join(texts.uniform_chunks("s", 300000, sigma)))
+            self.assertEqual(len(one), 300000)
+            self.assertEqual(set(one), set(texts.alphabet(sigma)))
+            self.assertNotEqual(one, b"".join(texts.uniform_chunks("t", 300000, sigma)))
+
+    def test_uniform_text_frequencies_are_even(self):
+        sigma, n = 5, 500000
+        text = b"".join(texts.uniform_chunks("even", n, sigma))
+        for symbol in texts.alphabet(sigma):
+            self.assertAlmostEqual(text.count(bytes([symbol])) / n, 1 / sigma, delta=0.004)
+
+    def test_patterns_cut_from_a_text_stay_within_a_line(self):
+        text = b"ab cd\nefgh \r\nij\x00klmnop  \n"
+        rng = random.Random(3)
+        for m in (1, 3, 5):
+            windows = texts.pattern_windows(text, m)
+            for _ in range(100):
+                piece = texts.pattern_from_text(rng, text, m, windows)
+                self.assertEqual(len(piece), m)
+                self.assertIn(piece, text)
+                self.assertFalse(set(piece) & {0x00, 0x0A, 0x0D})
+                self.assertNotEqual(piece[-1:], b" ")
+        self.assertTrue(texts.has_pattern_window(text, 6))       # "klmnop"
+        self.assertFalse(texts.has_pattern_window(text, 7))      # "klmnop " ends in a blank
+        self.assertIsNone(texts.pattern_from_text(rng, text, 9, texts.pattern_windows(text, 9)))
+
+    def test_patterns_round_trip_through_their_record(self):
+        for pattern in (b"abc", b"a b", b"\x01\xff", b"x\x7f", b"~"):
+            value, encoding = texts.encode_pattern(pattern)
+            self.assertEqual(encoding, "text" if pattern in (b"abc", b"a b", b"~") else "hex")
+            self.assertEqual(texts.decode_pattern(value, encoding), pattern)
+
+
+class Theory(unittest.TestCase):
+    def test_uniform_expectation(self):
+        cases = [(2, 1, 1.0), (2, 2, 1.5), (2, 3, 1.75), (4, 2, 1.25), (256, 1, 1.0)]
+        for sigma, m, expected in cases:
+            self.assertAlmostEqual(stats.uniform_expectation(sigma, m), expected)
+        self.assertAlmostEqual(stats.uniform_expectation(3, 200), 1.5)
+
+    def test_zero_order_model(self):
+        even = {b: 0.25 for b in b"abcd"}
+        self.assertAlmostEqual(stats.zero_order_expectation(even, b"abca"),
+                               stats.uniform_expectation(4, 4))
+        skewed = {ord("a"): 0.5, ord("b"): 0.1}
+        self.assertAlmostEqual(stats.zero_order_expectation(skewed, b"aab"),
+                               1 + 0.5 + 0.25)
+        # A byte the text lacks ends every attempt there.
+        self.assertAlmostEqual(stats.zero_order_expectation(skewed, b"azaa"), 1.5)
+        self.assertEqual(stats.zero_order_expectation(skewed, b""), 0)
+
+    def test_alignments_of_a_run(self):
+        self.assertEqual(stats.alignments(100, 5, 17), 17)
+        self.assertEqual(stats.alignments(100, 5, 0), 96)
+        self.assertEqual(stats.alignments(3, 5, 0), 0)
+
+    def test_points_pool_counts_and_alignments_not_ratios(self):
+        runs = [{"ok": True, "count": 10, "alignments": 5, "milliseconds": 4, "expected": 2.0},
+                {"ok": True, "count": 1000, "alignments": 1000, "milliseconds": 20,
+                 "expected": 1.0},
+                {"ok": False, "count": 0, "alignments": 0, "milliseconds": 0, "expected": 0},
+                {"ok": True, "count": 0, "alignments": 0, "milliseconds": 1, "expected": 1.0}]
+        pooled = stats.pool(runs)
+        self.assertEqual((pooled["runs"], pooled["failures"]), (4, 2))
+        self.assertAlmostEqual(pooled["comparisons_per_alignment"], 1010 / 1005)
+        self.assertAlmostEqual(pooled["expected_per_alignment"], (2 * 5 + 1000) / 1005)
+        self.assertAlmostEqual(pooled["ratio"], 1010 / 1010)
+        self.assertEqual((pooled["ms_median"], pooled["ms_min"], pooled["ms_max"]), (12, 4, 20))
+        self.assertAlmostEqual(pooled["ns_per_comparison"], 24e6 / 1010)
+
+    def test_a_point_without_data_has_no_figures(self):
+        pooled = stats.pool([{"ok": False, "count": 0, "alignments": 0, "milliseconds": 0,
+                              "expected": 0}])
+        self.assertEqual(pooled["failures"], 1)
+        self.assertIsNone(pooled["comparisons_per_alignment"])
+        self.assertIsNone(pooled["ms_median"])
+
+    def test_slope_of_a_power_law(self):
+        self.assertAlmostEqual(stats.fit_slope([(10, 300), (100, 30000), (1000, 3e6)]), 2.0)
+        self.assertAlmostEqual(stats.fit_slope([(10, 5), (1000, 500), (0, 1), (50, 0)]), 1.0)
+        self.assertIsNone(stats.fit_slope([(10, 5), (10, 6)]))
+        self.assertIsNone(stats.fit_slope([]))
+
+    def test_warnings_say_what_to_change(self):
+        quick = {"ms_median": 3, "alignments": 5 * 10**6}
+        few = {"ms_median": 40, "alignments": 999}
+        fine = {"ms_median": 40, "alignments": 10**6}
+        empty = {"ms_median": None, "alignments": 0}
+        said = stats.point_warnings([("A", quick), ("B", few), ("C", fine), ("D", empty)])
+        self.assertEqual(len(said), 2)
+        self.assertIn("at A:", said[0])
+        self.assertIn("--text-lengths", said[0])
+        self.assertIn("at B:", said[1])
+        self.assertIn("--repeat", said[1])
+        self.assertEqual(stats.point_warnings([("C", fine)]), [])
+        self.assertIsNone(stats.load_warning(1.5, 2))
+        self.assertIn("2 cores", stats.load_warning(2.5, 2))
+
+
+class Grid(unittest.TestCase):
+    def test_axes_that_cannot_form_a_grid(self):
+        cases = [
+            (grid.Axes(), "nothing to sweep"),
+            (grid.Axes(alphabets=[2], pattern_lengths=[4]), "--text-lengths"),
+            (grid.Axes(worst_case=True, text_lengths=[10]), "--pattern-lengths"),
+            (grid.Axes(word_counts=[2]), "--texts"),
+            (grid.Axes(texts=["/t"]), "--pattern-lengths or --word-counts"),
+            (grid.Axes(alphabets=[2], text_lengths=[10], pattern_lengths=[11]), "longer"),
+            (grid.Axes(worst_case=True, text_lengths=[10**8], pattern_lengths=[100]), r"2\^31"),
+            (grid.Axes(texts=["/t"], pattern_lengths=[3], text_lengths=[101]), "101"),
+        ]
+        for given, words in cases:
+            with self.subTest(words=words):
+                with self.assertRaisesRegex(UsageError, words):
+                    grid.groups(given, {"/t": 100})
+
+    def test_grid_order_and_text_lengths_of_own_texts(self):
+        plan = grid.groups(grid.Axes(alphabets=[2, 4], worst_case=True, text_lengths=[50, 100],
+                                     pattern_lengths=[3, 5], texts=["/t"], word_counts=[2]),
+                           {"/t": 100})
+        self.assertEqual([(series.label, n) for series, n, _ in plan],
+                         [("σ=2", 50), ("σ=2", 100), ("σ=4", 50), ("σ=4", 100),
+                          ("worst case", 50), ("worst case", 100), ("t", 50), ("t", 100),
+                          ("t, words", 50), ("t, words", 100)])
+        self.assertEqual([point.m for point in plan[0][2]], [3, 5])
+        self.assertEqual([point.words for point in plan[-1][2]], [2])
+        alone = grid.groups(grid.Axes(texts=["/t"], pattern_lengths=[3]), {"/t": 100})
+        self.assertEqual([n for _, n, _ in alone], [100])
+
+
+class Reports(unittest.TestCase):
+    def test_seekmark_reports(self):
+        cases = [
+            (b">>abd<<\nMATCH AT BYTE 4\n8 0\n", (b"abd", 4, 8, 0)),
+            (b">>a b<<\nNO MATCH\n6 12\n", (b"a b", 0, 6, 12)),
+            (b">><<\nMATCH AT BYTE 1\n0 0\n", (b"", 1, 0, 0)),
+            (b">>x\xff<<\nNO MATCH\n3 1\n", (b"x\xff", 0, 3, 1)),
+            (b">>abd<<\nNO MATCH\n", None),
+            (b"", None),
+            (b">>abd<<\nNO MATCH\n8 0\nextra\n", None),
+        ]
+        for output, expected in cases:
+            with self.subTest(output=output):
+                self.assertEqual(runner.parse_report(output), expected)
+
+    def test_runs_become_points_and_the_table(self):
+        rows = [
+            {"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
+             "word_count": "", "count": "30", "alignments": "20", "milliseconds": "1",
+             "expected_per_alignment": "1.75", "exit_status": "0"},
+            {"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
+             "word_count": "", "count": "", "alignments": "", "milliseconds": "",
+             "expected_per_alignment": "", "exit_status": "1"},
+            {"mode": "words", "series": "t, words", "n": "100", "m": "9", "sigma": "",
+             "word_count": "2", "count": "50", "alignments": "40", "milliseconds": "2",
+             "expected_per_alignment": "1.25", "exit_status": "0"},
+            {"mode": "words", "series": "t, words", "n": "100", "m": "13", "sigma": "",
+             "word_count": "2", "count": "70", "alignments": "40", "milliseconds": "3",
+             "expected_per_alignment": "1.5", "exit_status": "0"},
+        ]
+        summary = points.summarize(rows)
+        self.assertEqual(len(summary), 2)
+        # Two texts of the same name in different folders are different points.
+        other = [dict(rows[2], text="/a/t"), dict(rows[3], text="/b/t")]
+        self.assertEqual(len(points.summarize(other)), 2)
+        fields, pooled, _ = summary[1]
+        self.assertEqual((fields["m"], fields["word_count"]), ("", 2))
+        self.assertAlmostEqual(pooled["comparisons_per_alignment"], 1.5)
+        self.assertAlmostEqual(pooled["m_mean"], 11)
+        table = records.summary_rows([(f, p) for f, p, _ in summary])
+        self.assertEqual(table[0]["failures"], 1)
+        plain = records.plain_table(table).splitlines()
+        self.assertEqual(len(plain), 3)
+        self.assertIn("1.5000", plain[1])
+        self.assertIn("2 words", plain[2])
+        markdown = records.markdown_table(table).splitlines()
+        self.assertEqual(len(markdown), 4)
+        self.assertTrue(all(line.count("|") == 11 for line in markdown))
+
+
+class Charts(unittest.TestCase):
+    def summary(self, ns, sigmas=(2,), ms=3):
+        rows = []
+        for sigma in sigmas:
+            for n in ns:
+                rows.append({"mode": "uniform", "series": "σ=%d" % sigma, "n": str(n),
+                             "m": "4", "sigma": str(sigma), "word_count": "",
+                             "count": str(2 * n), "alignments": str(n), "milliseconds": str(ms),
+                             "expected_per_alignment": "1.875", "exit_status": "0"})
+        return points.summarize(rows)
+
+    def test_each_chart_needs_its_axis_to_vary(self):
+        one = self.summary([1000])
+        self.assertIsNotNone(plots.chart_script("m", "c", one, 3, "2026-01-01"))
+        self.assertIsNone(plots.chart_script("n", "c", one, 3, "2026-01-01"))
+        self.assertIsNone(plots.chart_script("sigma", "c", one, 3, "2026-01-01"))
+        self.assertIsNotNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4), ms=10),
+                                                3, "d"))
+        # Times under 10 ms are mostly the clock's granularity: not charted.
+        self.assertIsNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4), ms=9),
+                                             3, "d"))
+
+    def test_growth_chart_gives_the_slope_and_writes_both_formats(self):
+        script = plots.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,
+                                    "2026-01-01")
+        self.assertIn("slope 1.00", script)
+        self.assertIn('"growth." . format', script)
+        self.assertIn('"png svg"', script)
+        self.assertIn("3 repeats", script)
+        self.assertIn("n=10^3, 10^4, 10^5", script)
+
+    def test_no_chart_from_points_without_data(self):
+        rows = [{"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
+                 "word_count": "", "count": "", "alignments": "", "milliseconds": "",
+                 "expected_per_alignment": "", "exit_status": "1"}]
+        for kind in ("m", "n", "sigma"):
+            self.assertIsNone(plots.chart_script(kind, "c", points.summarize(rows), 1, "d"))
+
+    def test_labels_cannot_break_the_script(self):
+        self.assertEqual(plots.quoted('a"b\\c\nd'), '"a\\"b\\\\c\\nd"')
+
+
+class Version(unittest.TestCase):
+    def test_project_line(self):
+        self.assertEqual(version_from_cmake("project(seekmark VERSION 1.2.3 LANGUAGES CXX)"),
+                         "1.2.3")
+        self.assertIsNone(version_from_cmake("project(other VERSION 1.0)"))
+
+
+if __name__ == "__main__":
+    unittest.main()

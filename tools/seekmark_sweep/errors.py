@@ -1,0 +1,9 @@
+"""The one exception the command turns into a plain message."""
+
+
+class UsageError(Exception):
+    """Arguments that cannot work: reported before anything runs, exit status 2."""
+
+
+class SweepError(Exception):
+    """A failure while the sweep works (a file that cannot be written): exit status 1."""

@@ -1,0 +1,226 @@
+"""Charts drawn by gnuplot. Each chart is one self-contained script NAME.gp (the
+data sit inside it) that writes NAME.png and NAME.svg in its own folder, so a user
+can edit the script and run `gnuplot NAME.gp` again. Building a script is pure;
+draw() runs gnuplot."""
+
+import math
+import shutil
+import subprocess
+from pathlib import Path
+
+from .stats import MIN_MEDIAN_MS, fit_slope
+
+SIZE = "1100,640"
+
+
+def quoted(text):
+    """A gnuplot double-quoted string; a line feed becomes gnuplot's \\n."""
+    escaped = str(text).replace("\\", "\\\\").replace('"', '\\"')
+    return '"' + escaped.replace("\n", "\\n") + '"'
+
+
+def show_number(value):
+    """1000000 -> 10^6; other values as written."""
+    if value >= 100 and math.log10(value).is_integer():
+        return "10^%d" % round(math.log10(value))
+    return str(value)
+
+
+def values_phrase(name, values):
+    values = sorted(set(values))
+    if not values:
+        return None
+    if len(values) > 4:
+        return "%s=%s..%s" % (name, show_number(values[0]), show_number(values[-1]))
+    return "%s=%s" % (name, ", ".join(show_number(v) for v in values))
+
+
+def title(what, points, repeats, date):
+    """'what - n=10^6 - σ=2, 4 - 3 repeats - date' from the points drawn."""
+    parts = []
+    for name, key in (("n", "n"), ("σ", "sigma")):
+        phrase = values_phrase(name, [f["n"] if key == "n" else f["sigma"]
+                                      for f, _, _ in points if f[key] != ""])
+        if phrase:
+            parts.append(phrase)
+    texts = sorted({f["series"] for f, _, _ in points if f["mode"] in ("text", "words")})
+    parts += texts
+    if repeats:
+        parts.append("%s repeat%s" % (repeats, "" if repeats == 1 else "s"))
+    parts.append(date)
+    return what + "\n" + " — ".join(parts)
+
+
+def datablock(name, pairs):
+    return "$%s << EOD\n%s\nEOD\n" % (name, "\n".join("%r %r" % pair for pair in pairs))
+
+
+def script(name, settings, blocks, plot_body):
+    """A gnuplot script writing name.png and name.svg."""
+    return "".join([
+        "# Drawn by seekmark-sweep; edit and run `gnuplot %s.gp` in this folder.\n" % name,
+        "set encoding utf8\n",
+        *blocks,
+        settings,
+        'do for [format in "png svg"] {\n',
+        '    if (format eq "png") {\n',
+        '        set terminal pngcairo noenhanced size %s font "sans,11"\n' % SIZE,
+        '    } else {\n',
+        '        set terminal svg noenhanced size %s dynamic font "sans,11"\n' % SIZE,
+        '    }\n',
+        '    set output "%s." . format\n' % name,
+        plot_body,
+        "    set output\n",
+        "}\n"])
+
+
+def series_title(fields, prefix, several_n):
+    label = prefix + fields["series"]
+    return label + (", n=%s" % show_number(fields["n"]) if several_n else "")
+
+
+def per_alignment_chart(points, chart_title, prefix_of=lambda fields: ""):
+    """Comparisons per alignment against m: per-run points and the expectation, one
+    series per sigma or text (and n). None when no point has data."""
+    groups, order = {}, []
+    for fields, pooled, runs in points:
+        if pooled["comparisons_per_alignment"] is None:
+            continue
+        key = (prefix_of(fields), fields["series"], fields["n"])
+        if key not in groups:
+            order.append(key)
+            groups[key] = (fields, [], [])
+        _, measured, expected = groups[key]
+        measured += [(run["m"], run["count"] / run["alignments"]) for run in runs
+                     if run["ok"] and run["alignments"] > 0]
+        expected.append((pooled["m_mean"], pooled["expected_per_alignment"]))
+    if not order:
+        return None
+    several_n = len({key[2] for key in order}) > 1
+    blocks, plots = [], []
+    for k, key in enumerate(order, start=1):
+        fields, measured, expected = groups[key]
+        label = series_title(fields, key[0], several_n)
+        blocks.append(datablock("runs%d" % k, measured))
+        blocks.append(datablock("expected%d" % k, sorted(expected)))
+        plots.append("$runs%d using 1:2 with points pt 7 ps 0.7 lc %d title %s"
+                     % (k, k, quoted(label + ": runs")))
+        plots.append("$expected%d using 1:2 with linespoints pt 6 lw 2 dt 2 lc %d title %s"
+                     % (k, k, quoted(label + ": expected")))
+    settings = "".join([
+        "set title %s\n" % quoted(chart_title),
+        "set xlabel \"pattern length m (bytes)\"\n",
+        "set ylabel \"comparisons per alignment\"\n",
+        "set xrange [0:*]\nset yrange [0:*]\nset grid\nset key outside right top\n"])
+    return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
+
+
+def growth_chart(points, chart_title, prefix_of=lambda fields: ""):
+    """Comparisons and milliseconds against n, log-log, one series per series and m,
+    the fitted slope in the legend (for milliseconds, fitted to medians of 10 ms or
+    more only). None unless some series has two or more n."""
+    groups, order = {}, []
+    for fields, pooled, _ in points:
+        if pooled["comparisons_per_alignment"] is None:
+            continue
+        length = fields["m"] if fields["m"] != "" else "%s words" % fields["word_count"]
+        key = (prefix_of(fields) + fields["series"], length)
+        if key not in groups:
+            order.append(key)
+            groups[key] = []
+        groups[key].append((fields["n"], pooled["comparisons"] / pooled["good"],
+                            pooled["ms_median"]))
+    order = [key for key in order if len({n for n, _, _ in groups[key]}) > 1]
+    if not order:
+        return None
+    blocks, left, right = [], [], []
+    for k, key in enumerate(order, start=1):
+        rows = sorted(groups[key])
+        counts = [(n, c) for n, c, _ in rows if c > 0]
+        times = [(n, t) for n, _, t in rows if t > 0]
+        name = "%s, m=%s" % key if not str(key[1]).endswith("words") else "%s, %s" % key
+        blocks.append(datablock("count%d" % k, counts))
+        blocks.append(datablock("ms%d" % k, times))
+        timed = [(n, t) for n, t in times if t >= MIN_MEDIAN_MS]
+        for target, data, pairs, fitted in ((left, "count", counts, counts),
+                                            (right, "ms", times, timed)):
+            slope = fit_slope(fitted)
+            label = name + (": slope %.2f" % slope if slope is not None else "")
+            if pairs:
+                target.append("$%s%d using 1:2 with linespoints pt 7 lw 2 lc %d title %s"
+                              % (data, k, k, quoted(label)))
+    settings = "".join([
+        "set logscale xy\nset grid\nset key left top\n",
+        "set xlabel \"text length n (bytes)\"\n"])
+    panels = [("comparisons (mean per run)", left), ("milliseconds (median)", right)]
+    panels = [(label, plotted) for label, plotted in panels if plotted]
+    body = "    set multiplot layout 1,%d title %s\n" % (len(panels), quoted(chart_title))
+    for label, plotted in panels:
+        body += "    set ylabel %s\n    plot %s\n" % (quoted(label),
+                                                     ", \\\n         ".join(plotted))
+    body += "    unset multiplot\n"
+    return blocks, settings, body
+
+
+def sigma_chart(points, chart_title, prefix_of=lambda fields: ""):
+    """Nanoseconds per comparison against sigma, pooled over m and repeats, one series
+    per n, from the points whose median is long enough to time. None unless two or
+    more sigma have such points."""
+    totals = {}
+    for fields, pooled, _ in points:
+        # Runs shorter than MIN_MEDIAN_MS are mostly clock granularity.
+        if fields["mode"] != "uniform" or not pooled["comparisons"] \
+                or pooled["ms_median"] < MIN_MEDIAN_MS:
+            continue
+        key = (prefix_of(fields), fields["n"])
+        ms, count = totals.setdefault(key, {}).get(fields["sigma"], (0, 0))
+        totals[key][fields["sigma"]] = (ms + pooled["ms_total"], count + pooled["comparisons"])
+    keys = [key for key in totals if len(totals[key]) > 1]
+    if not keys:
+        return None
+    blocks, plots = [], []
+    for k, key in enumerate(keys, start=1):
+        pairs = [(sigma, ms * 1e6 / count) for sigma, (ms, count) in sorted(totals[key].items())]
+        blocks.append(datablock("ns%d" % k, pairs))
+        plots.append("$ns%d using 1:2 with linespoints pt 7 lw 2 lc %d title %s"
+                     % (k, k, quoted("%sn=%s" % (key[0], show_number(key[1])))))
+    settings = "".join([
+        "set title %s\n" % quoted(chart_title),
+        "set logscale x 2\nset xrange [1.5:*]\nset yrange [0:*]\nset grid\nset key right top\n",
+        "set xlabel \"alphabet size σ\"\n",
+        "set ylabel \"nanoseconds per comparison\"\n"])
+    return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
+
+
+CHARTS = {
+    "m": ("per-alignment", "Comparisons per alignment", per_alignment_chart),
+    "n": ("growth-n", "Growth with n", growth_chart),
+    "sigma": ("sigma", "Time per comparison", sigma_chart),
+}
+
+
+def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: ""):
+    """The script for one kind of chart ('m', 'n' or 'sigma'), or None without data."""
+    _, what, build = CHARTS[kind]
+    built = build(points, title(what, points, repeats, date), prefix_of)
+    if built is None:
+        return None
+    blocks, settings, body = built
+    return script(name, settings, blocks, body)
+
+
+def draw(folder, name, text):
+    """Writes folder/name.gp and runs gnuplot there; gives the files written and a
+    note when nothing could be drawn."""
+    folder = Path(folder)
+    gp = folder / (name + ".gp")
+    gp.write_text(text, encoding="utf-8")
+    if shutil.which("gnuplot") is None:
+        return [gp], "gnuplot is not installed (Debian: gnuplot-nox); %s kept" % gp
+    done = subprocess.run(["gnuplot", gp.name], cwd=folder, capture_output=True, check=False)
+    made = [path for path in (folder / (name + ".png"), folder / (name + ".svg"))
+            if path.exists()]
+    if done.returncode != 0:
+        message = done.stderr.decode("utf-8", "replace").strip().splitlines()
+        return [gp] + made, "gnuplot failed on %s: %s" % (gp, message[-1] if message else "")
+    return [gp] + made, None

@@ -1,0 +1,157 @@
+"""What a sweep leaves behind: runs.csv (one row per run), summary.csv and the
+end table (one row per point, also as Markdown or JSON), and meta.json."""
+
+import csv
+import json
+import os
+import platform
+import sys
+
+RUN_COLUMNS = ["mode", "series", "n", "m", "sigma", "text", "text_sha256", "word_count",
+               "repeat", "pattern", "pattern_encoding", "count", "milliseconds",
+               "match_position", "alignments", "expected_per_alignment", "exit_status",
+               "message", "utc_start", "utc_end"]
+SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
+                   "ms_median", "ms_min", "ms_max", "ns_per_comparison", "alignments",
+                   "comparisons_per_alignment", "expected_per_alignment", "ratio"]
+
+
+class RunWriter:
+    """runs.csv, written and flushed row by row so that an interrupted sweep keeps
+    every finished run."""
+
+    def __init__(self, path):
+        self.file = open(path, "w", newline="", encoding="utf-8")  # closed in close()
+        self.writer = csv.DictWriter(self.file, fieldnames=RUN_COLUMNS, extrasaction="ignore")
+        self.writer.writeheader()
+        self.file.flush()
+
+    def write(self, row):
+        self.writer.writerow(row)
+        self.file.flush()
+
+    def close(self):
+        self.file.close()
+
+
+def read_runs(path):
+    with open(path, newline="", encoding="utf-8") as source:
+        return list(csv.DictReader(source))
+
+
+def number(value):
+    """A CSV field back to int or float; None for an empty field."""
+    if value in ("", None):
+        return None
+    if isinstance(value, (int, float)):
+        return value
+    try:
+        return int(value)
+    except ValueError:
+        return float(value)
+
+
+def summary_rows(points):
+    """[(point fields, pooled statistics)] -> rows with SUMMARY_COLUMNS."""
+    rows = []
+    for fields, pooled in points:
+        row = {column: "" for column in SUMMARY_COLUMNS}
+        row.update(fields)
+        for column in SUMMARY_COLUMNS:
+            value = pooled.get(column)
+            if value is not None:
+                row[column] = round(value, 6) if isinstance(value, float) else value
+        rows.append(row)
+    return rows
+
+
+def write_csv(path, columns, rows):
+    with open(path, "w", newline="", encoding="utf-8") as out:
+        writer = csv.DictWriter(out, fieldnames=columns, extrasaction="ignore")
+        writer.writeheader()
+        writer.writerows(rows)
+
+
+def shown(value, digits):
+    if value in ("", None):
+        return "-"
+    if isinstance(value, float):
+        return "%.*f" % (digits, value)
+    return str(value)
+
+
+TABLE_HEADINGS = ["series", "n", "m", "runs", "failed", "median ms", "min-max ms",
+                  "cmp/alignment", "expected", "ratio"]
+
+
+def table_cells(rows):
+    """The end table as lists of strings, one per point."""
+    cells = []
+    for row in rows:
+        length = row["m"] if row["m"] != "" else "%s words" % row["word_count"]
+        span = "-" if row["ms_min"] == "" else "%s-%s" % (shown(row["ms_min"], 0),
+                                                          shown(row["ms_max"], 0))
+        cells.append([row["series"], str(row["n"]), str(length), str(row["runs"]),
+                      str(row["failures"]), shown(row["ms_median"], 1), span,
+                      shown(row["comparisons_per_alignment"], 4),
+                      shown(row["expected_per_alignment"], 4), shown(row["ratio"], 4)])
+    return cells
+
+
+def plain_table(rows):
+    cells = [TABLE_HEADINGS] + table_cells(rows)
+    widths = [max(len(line[k]) for line in cells) for k in range(len(TABLE_HEADINGS))]
+    lines = ["  ".join(cell.rjust(width) if k else cell.ljust(width)
+                       for k, (cell, width) in enumerate(zip(line, widths))).rstrip()
+             for line in cells]
+    return "\n".join(lines) + "\n"
+
+
+def markdown_table(rows):
+    lines = ["| " + " | ".join(TABLE_HEADINGS) + " |",
+             "|" + "|".join(["---"] + ["---:"] * (len(TABLE_HEADINGS) - 1)) + "|"]
+    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in line) + " |"
+              for line in table_cells(rows)]
+    return "\n".join(lines) + "\n"
+
+
+def json_table(rows):
+    return json.dumps([{key: (None if value == "" else value) for key, value in row.items()}
+                       for row in rows], indent=2, ensure_ascii=False) + "\n"
+
+
+def write_text(path, text):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8", errors="replace") as info:
+            for line in info:
+                if line.lower().startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or platform.machine()
+
+
+def load_average():
+    try:
+        return round(os.getloadavg()[0], 2)
+    except OSError:
+        return None
+
+
+def host_facts():
+    return {"host": platform.node(), "cpu_model": cpu_model(), "cores": os.cpu_count(),
+            "os": platform.platform(), "python": sys.version.split()[0]}
+
+
+def write_meta(path, meta):
+    write_text(path, json.dumps(meta, indent=2, ensure_ascii=False) + "\n")
+
+
+def read_meta(path):
+    with open(path, encoding="utf-8") as source:
+        return json.load(source)

@@ -1,0 +1,102 @@
+"""Expectations and pooled statistics; pure functions over plain numbers.
+
+A run's alignments are the alignments the search examined: its match position
+(the match is found at that alignment), or n - m + 1 when nothing matched. A
+point pools its runs: comparisons per alignment is the sum of counts over the
+sum of alignments, so a run that examined many alignments weighs more than one
+that matched early."""
+
+import math
+import statistics
+
+MIN_MEDIAN_MS = 10
+MIN_ALIGNMENTS = 10**6
+
+
+def uniform_expectation(sigma, m):
+    """Comparisons per alignment in a uniform text over sigma symbols:
+    sum over k < m of sigma^-k = (1 - sigma^-m) / (1 - 1/sigma)."""
+    return (1 - sigma ** -m) / (1 - 1 / sigma)
+
+
+def zero_order_expectation(frequency, pattern):
+    """Comparisons per alignment when each text byte is drawn independently with the
+    given frequencies: sum over k < m of the product over i < k of f(p_i)."""
+    total, prefix = 0.0, 1.0
+    for byte in pattern:
+        total += prefix
+        prefix *= frequency.get(byte, 0.0)
+    return total
+
+
+def alignments(n, m, match_position):
+    """The alignments one run examined."""
+    return match_position if match_position else max(n - m + 1, 0)
+
+
+def pool(runs):
+    """Statistics of one point from its runs, each a dict with 'ok', 'count',
+    'milliseconds', 'alignments' and 'expected' (per alignment). Failed runs and
+    runs without alignments count as failures and add nothing else."""
+    good = [run for run in runs if run["ok"] and run["alignments"] > 0]
+    result = {"runs": len(runs), "failures": len(runs) - len(good), "ms_median": None,
+              "ms_min": None, "ms_max": None, "ns_per_comparison": None,
+              "comparisons_per_alignment": None, "expected_per_alignment": None,
+              "ratio": None, "alignments": 0, "comparisons": 0, "ms_total": 0,
+              "good": len(good)}
+    if not good:
+        return result
+    times = [run["milliseconds"] for run in good]
+    count = sum(run["count"] for run in good)
+    aligned = sum(run["alignments"] for run in good)
+    expected = sum(run["expected"] * run["alignments"] for run in good) / aligned
+    measured = count / aligned
+    result.update(ms_median=statistics.median(times), ms_min=min(times), ms_max=max(times),
+                  comparisons_per_alignment=measured, expected_per_alignment=expected,
+                  ratio=measured / expected if expected else None,
+                  alignments=aligned, comparisons=count, ms_total=sum(times),
+                  ns_per_comparison=sum(times) * 1e6 / count if count else None)
+    return result
+
+
+def point_warnings(points):
+    """What to tell the user about the points' figures: [(label, pooled statistics)]
+    -> sentences, one per kind of trouble, naming the points it concerns."""
+    short = [label for label, pooled in points
+             if pooled["ms_median"] is not None and pooled["ms_median"] < MIN_MEDIAN_MS]
+    few = [label for label, pooled in points
+           if pooled["ms_median"] is not None and pooled["alignments"] < MIN_ALIGNMENTS]
+    said = []
+    if short:
+        said.append("median under %d ms at %s: the clock ticks in whole milliseconds, so "
+                    "these timings are coarse; use longer texts (--text-lengths)"
+                    % (MIN_MEDIAN_MS, listing(short)))
+    if few:
+        said.append("fewer than 10^6 alignments examined in all at %s: comparisons per "
+                    "alignment scatter there; raise --repeat or the text length"
+                    % listing(few))
+    return said
+
+
+def listing(labels, most=4):
+    shown = "; ".join(labels[:most])
+    return shown + ("; and %d more points" % (len(labels) - most) if len(labels) > most else "")
+
+
+def load_warning(load, cores):
+    if cores and load > cores:
+        return ("the load average %.2f exceeds the %d cores: other work competes with "
+                "seekmark and the milliseconds will be noisy" % (load, cores))
+    return None
+
+
+def fit_slope(points):
+    """Least-squares slope of log y against log x over (x, y) pairs with x, y > 0;
+    None when fewer than two distinct x remain."""
+    usable = [(math.log(x), math.log(y)) for x, y in points if x > 0 and y > 0]
+    if len({x for x, _ in usable}) < 2:
+        return None
+    mean_x = sum(x for x, _ in usable) / len(usable)
+    mean_y = sum(y for _, y in usable) / len(usable)
+    spread = sum((x - mean_x) ** 2 for x, _ in usable)
+    return sum((x - mean_x) * (y - mean_y) for x, y in usable) / spread
