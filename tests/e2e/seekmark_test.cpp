@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <regex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -207,6 +208,30 @@ std::vector<Row> resultFileRows() {
          .err = "***Unable to write file: new.txt\n",
          .status = 1,
          .files = {{"new.txt", std::nullopt}}},
+        {.name = "result is a FIFO that nobody reads",
+         .arguments = {"s", "text.txt", "pattern.txt", "fifo"},
+         .setup = [](const Workspace& w) { ::mkfifo(w.path("fifo").c_str(), 0600); },
+         .err = "***Unable to open file for writing: fifo\n",
+         .status = 1},
+        {.name = "result in a folder that may not be written",
+         .arguments = {"s", "text.txt", "pattern.txt", "locked/result.txt"},
+         .setup =
+             [](const Workspace& w) {
+                 fs::create_directory(w.path("locked"));
+                 w.write("locked/result.txt", "old\n");
+                 fs::permissions(w.path("locked/result.txt"), fs::perms::all);
+                 fs::permissions(w.path("locked"), fs::perms::owner_all | fs::perms::group_read |
+                                                       fs::perms::group_exec |
+                                                       fs::perms::others_read |
+                                                       fs::perms::others_exec);
+             },
+         .options = UNPRIVILEGED,
+         .out = eight,
+         .files = {{"locked/result.txt", "8\n"}}},
+        {.name = "result with the longest name",
+         .arguments = {"s", "text.txt", "pattern.txt", std::string(255, 'r')},
+         .out = eight,
+         .files = {{std::string(255, 'r'), "8\n"}}},
         {.name = "result is /dev/null",
          .arguments = {"s", "text.txt", "pattern.txt", "/dev/null"},
          .out = eight,

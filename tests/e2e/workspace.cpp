@@ -174,8 +174,6 @@ RunResult run(const Workspace& workspace, const std::string& program,
             ::setrlimit(RLIMIT_AS, &limit);
         }
         if (options.fileSize != 0) {
-            // Writes past the limit then fail with EFBIG instead of raising SIGXFSZ.
-            ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{options.fileSize, options.fileSize};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
