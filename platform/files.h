@@ -78,16 +78,19 @@ using OutputFile = std::unique_ptr<std::FILE, OutputCloser>;
 
 // A file whose new contents replace the old ones all at once, or not at all.
 //
-// open() checks that the path can be written and prepares the replacement: a
-// regular file (existing or not) gets a temporary file beside it, in the same
-// folder, which commit() fills and then renames over it; the replacement
-// takes the old file's permissions, and a symbolic link is written through,
-// not replaced. A special file (a device, a FIFO) and a file that is this
-// process's own standard output or error are written directly.
+// open() checks, without changing anything, that the path can be written:
+// an existing file must open for writing, and a new one's folder must let a
+// file be created. commit() then writes the contents to a temporary file
+// beside the target, in the same folder, and renames it over the target; the
+// replacement takes the old file's permissions, and a symbolic link is
+// written through, not replaced. A special file (a device, a FIFO that
+// someone reads) and a file that is this process's own standard output or
+// error are written directly. A writable file in a folder where no file can
+// be created is rewritten in place, the one case where a failed write can
+// cut it short.
 //
 // Until commit() succeeds the path keeps exactly its old contents, and a path
-// that did not exist still does not exist: a destroyed, uncommitted
-// StagedOutput removes its temporary file.
+// that did not exist still does not exist; no temporary file outlives commit().
 //
 // On Windows the contents are written in text mode (each line feed as CR LF),
 // a file with the read-only attribute cannot be written, and the replacement
@@ -101,21 +104,18 @@ class StagedOutput {
     ~StagedOutput();
 
     // Nullopt when the path cannot be written (a directory, a missing
-    // folder, no permission).
+    // folder, no permission, a FIFO without a reader).
     [[nodiscard]] static std::optional<StagedOutput> open(const char* path);
 
-    // Writes `contents`, flushes, closes and puts the file in place. False
-    // when any of that fails; the path then keeps its old contents.
+    // Writes `contents` and puts them in place. False when any of that
+    // fails; the path then keeps its old contents.
     [[nodiscard]] bool commit(std::string_view contents);
 
   private:
-    StagedOutput(OutputFile stream, std::filesystem::path temporaryPath,
-                 std::filesystem::path targetPath)
-        : stream_(std::move(stream)), temporaryPath_(std::move(temporaryPath)),
-          targetPath_(std::move(targetPath)) {}
+    StagedOutput(OutputFile direct, std::filesystem::path targetPath)
+        : direct_(std::move(direct)), targetPath_(std::move(targetPath)) {}
 
-    OutputFile stream_;
-    std::filesystem::path temporaryPath_; // empty when written directly
+    OutputFile direct_; // set when the target is written directly
     std::filesystem::path targetPath_;
 };
 

@@ -24,11 +24,6 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Follows symbolic links from `path` to the name they end at, which need not
 // exist yet (a dangling link names the file to create).
 std::string followLinks(std::string path) {
@@ -38,7 +33,11 @@ std::string followLinks(std::string path) {
             break;
         }
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        ssize_t length = 0;
+        while ((length = ::readlink(path.c_str(), target.data(), target.size())) ==
+               static_cast<ssize_t>(target.size())) {
+            target.resize(target.size() * 2); // the link may have been cut short
+        }
         if (length < 0) {
             break;
         }
@@ -52,6 +51,12 @@ std::string followLinks(std::string path) {
         }
     }
     return path;
+}
+
+// A name for a new file in the folder of `path`, as a template for mkstemp.
+// Short, so that it fits wherever the target's own name does.
+std::string temporaryNameBeside(const std::string& path) {
+    return folderOf(path) + "/.seekmark.XXXXXX";
 }
 
 mode_t creationMask() {
@@ -72,6 +77,15 @@ OutputFile streamFor(int descriptor) {
         ::close(descriptor);
     }
     return OutputFile(stream);
+}
+
+bool writeInPlace(const std::string& path, std::string_view contents) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    auto stream = streamFor(descriptor);
+    return stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
 }
 
 } // namespace
@@ -133,29 +147,29 @@ OutputFile openOutput(const char* path) {
 }
 
 StagedOutput::StagedOutput(StagedOutput&& other) noexcept
-    : stream_(std::move(other.stream_)), temporaryPath_(std::exchange(other.temporaryPath_, {})),
-      targetPath_(std::move(other.targetPath_)) {}
+    : direct_(std::move(other.direct_)), targetPath_(std::move(other.targetPath_)) {}
 
-StagedOutput::~StagedOutput() {
-    stream_.reset();
-    if (!temporaryPath_.empty()) {
-        ::unlink(temporaryPath_.c_str());
-    }
-}
+StagedOutput::~StagedOutput() = default;
 
 std::optional<StagedOutput> StagedOutput::open(const char* path) {
     // Opening without creating or truncating tells whether an existing file
-    // may be written, and what it is, while leaving it untouched.
-    const int existing = ::open(path, O_WRONLY | O_CLOEXEC);
-    struct stat status {};
-    if (existing >= 0 && ::fstat(existing, &status) == 0 && !S_ISREG(status.st_mode)) {
-        auto stream = streamFor(existing);
-        if (!stream) {
+    // may be written, and what it is, while leaving it untouched. O_NONBLOCK
+    // turns a FIFO that nobody reads into a refusal instead of a hang.
+    const int existing = ::open(path, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (existing >= 0) {
+        struct stat status {};
+        if (::fstat(existing, &status) != 0) {
+            ::close(existing);
             return std::nullopt;
         }
-        return StagedOutput(std::move(stream), {}, path);
-    }
-    if (existing >= 0) {
+        if (!S_ISREG(status.st_mode)) {
+            ::fcntl(existing, F_SETFL, ::fcntl(existing, F_GETFL) & ~O_NONBLOCK);
+            auto stream = streamFor(existing);
+            if (!stream) {
+                return std::nullopt;
+            }
+            return StagedOutput(std::move(stream), path);
+        }
         ::close(existing);
         // Our own redirected output: write after what we printed, through
         // the same open file, rather than replace it.
@@ -165,46 +179,54 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
                 if (!stream) {
                     return std::nullopt;
                 }
-                return StagedOutput(std::move(stream), {}, path);
+                return StagedOutput(std::move(stream), path);
             }
         }
-    } else if (errno != ENOENT) {
+        return StagedOutput(nullptr, followLinks(path));
+    }
+    if (errno != ENOENT) {
         return std::nullopt;
     }
-
-    const std::string target = followLinks(path);
-    std::string temporary = folderOf(target) + "/." + nameOf(target) + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
+    // A new file: its folder must let us create one there.
+    std::string target = followLinks(path);
+    std::string probe = temporaryNameBeside(target);
+    const int descriptor = ::mkstemp(probe.data());
     if (descriptor < 0) {
         return std::nullopt;
     }
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+    return StagedOutput(nullptr, std::move(target));
+}
+
+bool StagedOutput::commit(std::string_view contents) {
+    if (direct_) {
+        return writeAll(direct_.get(), contents) && closeOutput(std::move(direct_));
+    }
+    struct stat old {};
+    const bool replacing = ::stat(targetPath_.c_str(), &old) == 0;
+    std::string temporary = temporaryNameBeside(targetPath_.native());
+    const int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) {
+        // A writable file in a folder we may not create files in: the only
+        // way left is to rewrite it in place.
+        return replacing && writeInPlace(targetPath_.native(), contents);
+    }
     ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-    if (existing >= 0) {
-        ::fchmod(descriptor, status.st_mode & 07777);
+    if (replacing) {
+        ::fchmod(descriptor, old.st_mode & 07777);
         // Only a privileged user may give the file away; others keep it.
-        [[maybe_unused]] const int owned = ::fchown(descriptor, status.st_uid, status.st_gid);
+        [[maybe_unused]] const int owned = ::fchown(descriptor, old.st_uid, old.st_gid);
     } else {
         ::fchmod(descriptor, 0666 & ~creationMask());
     }
     auto stream = streamFor(descriptor);
-    if (!stream) {
+    const bool written =
+        stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
+    if (!written || ::rename(temporary.c_str(), targetPath_.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        return std::nullopt;
-    }
-    return StagedOutput(std::move(stream), std::move(temporary), target);
-}
-
-bool StagedOutput::commit(std::string_view contents) {
-    if (!writeAll(stream_.get(), contents) || !closeOutput(std::move(stream_))) {
         return false;
     }
-    if (temporaryPath_.empty()) {
-        return true;
-    }
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-        return false;
-    }
-    temporaryPath_.clear();
     return true;
 }
 

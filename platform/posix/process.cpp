@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
@@ -36,6 +37,24 @@ std::optional<std::string> findIn(std::string_view directory, std::string_view n
     }
     return std::nullopt;
 }
+
+// Spawn attributes that restore the default action of SIGPIPE and SIGXFSZ.
+struct SpawnAttributes {
+    posix_spawnattr_t value{};
+
+    SpawnAttributes() {
+        ::posix_spawnattr_init(&value);
+        sigset_t defaults;
+        ::sigemptyset(&defaults);
+        ::sigaddset(&defaults, SIGPIPE);
+        ::sigaddset(&defaults, SIGXFSZ);
+        ::posix_spawnattr_setsigdefault(&value, &defaults);
+        ::posix_spawnattr_setflags(&value, POSIX_SPAWN_SETSIGDEF);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&value); }
+};
 
 } // namespace
 
@@ -75,7 +94,11 @@ bool runProgram(std::string_view name, const std::vector<std::string>& arguments
 
     std::fflush(stdout);
     pid_t child = 0;
-    if (::posix_spawn(&child, path->c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    // The child starts with the default actions for the signals this process
+    // ignores, as it would from a shell.
+    SpawnAttributes attributes;
+    if (::posix_spawn(&child, path->c_str(), nullptr, &attributes.value, argv.data(), environ) !=
+        0) {
         return false;
     }
     int status = 0;

@@ -1,5 +1,6 @@
 #include "platform/startup.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -35,6 +36,10 @@ void terminateOnAllocationFailure() {
 } // namespace
 
 void prepareProcess() {
+    // A write to a closed pipe or past the file-size limit then fails with an
+    // error that the program reports, instead of killing it silently.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     fillIfClosed(STDIN_FILENO, O_RDONLY);
     fillIfClosed(STDOUT_FILENO, O_RDONLY);
     fillIfClosed(STDERR_FILENO, O_WRONLY);

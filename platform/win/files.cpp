@@ -25,11 +25,6 @@ std::wstring folderOf(const std::wstring& path) {
     return path.substr(0, slash + 1);
 }
 
-std::wstring nameOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/:");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 std::wstring inFolder(const std::wstring& folder, const std::wstring& name) {
     if (folder.ends_with(L'\\') || folder.ends_with(L'/') || folder.ends_with(L':')) {
         return folder + name;
@@ -122,9 +117,10 @@ OutputFile textStreamFor(HANDLE handle) {
     return OutputFile(stream);
 }
 
-// Creates a new, empty file beside `target`, named after it.
+// Creates a new, empty file beside `target`, under a short name, so that it
+// fits wherever the target's own name does.
 HANDLE createTemporary(const std::wstring& target, std::wstring& temporary) {
-    const std::wstring stem = inFolder(folderOf(target), L"." + nameOf(target) + L".");
+    const std::wstring stem = inFolder(folderOf(target), L".seekmark.");
     const unsigned long seed = ::GetCurrentProcessId() * 7919UL + ::GetTickCount();
     for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
         temporary = stem + std::to_wstring(seed + static_cast<unsigned long>(attempt));
@@ -135,6 +131,17 @@ HANDLE createTemporary(const std::wstring& target, std::wstring& temporary) {
         }
     }
     return INVALID_HANDLE_VALUE;
+}
+
+bool writeInPlace(const std::wstring& path, std::string_view contents) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    auto stream = textStreamFor(file);
+    return stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
 }
 
 // Puts the finished temporary file in place of the target. An existing
@@ -207,15 +214,9 @@ OutputFile openOutput(const char* path) {
 }
 
 StagedOutput::StagedOutput(StagedOutput&& other) noexcept
-    : stream_(std::move(other.stream_)), temporaryPath_(std::exchange(other.temporaryPath_, {})),
-      targetPath_(std::move(other.targetPath_)) {}
+    : direct_(std::move(other.direct_)), targetPath_(std::move(other.targetPath_)) {}
 
-StagedOutput::~StagedOutput() {
-    stream_.reset();
-    if (!temporaryPath_.empty()) {
-        ::DeleteFileW(temporaryPath_.c_str());
-    }
-}
+StagedOutput::~StagedOutput() = default;
 
 std::optional<StagedOutput> StagedOutput::open(const char* path) {
     const std::wstring wide = win::widen(path);
@@ -230,14 +231,13 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
         if (!stream) {
             return std::nullopt;
         }
-        return StagedOutput(std::move(stream), {}, wide);
+        return StagedOutput(std::move(stream), wide);
     }
     // Opening without creating or truncating tells whether an existing file
     // may be written, and what it is, while leaving it untouched.
     HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    std::wstring target = fullPath(wide);
     if (existing != INVALID_HANDLE_VALUE) {
         // A device such as NUL or CON, or a pipe: written directly.
         if (::GetFileType(existing) != FILE_TYPE_DISK) {
@@ -245,38 +245,47 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
             if (!stream) {
                 return std::nullopt;
             }
-            return StagedOutput(std::move(stream), {}, wide);
+            return StagedOutput(std::move(stream), wide);
         }
-        target = finalPath(target, existing);
+        std::wstring target = finalPath(fullPath(wide), existing);
         ::CloseHandle(existing);
-    } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return StagedOutput(nullptr, std::move(target));
+    }
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
         return std::nullopt;
     }
-
-    std::wstring temporary;
-    HANDLE file = createTemporary(target, temporary);
+    // A new file: its folder must let us create one there.
+    std::wstring target = fullPath(wide);
+    std::wstring probe;
+    HANDLE file = createTemporary(target, probe);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
-    auto stream = textStreamFor(file);
-    if (!stream) {
-        ::DeleteFileW(temporary.c_str());
-        return std::nullopt;
-    }
-    return StagedOutput(std::move(stream), std::move(temporary), std::move(target));
+    ::CloseHandle(file);
+    ::DeleteFileW(probe.c_str());
+    return StagedOutput(nullptr, std::move(target));
 }
 
 bool StagedOutput::commit(std::string_view contents) {
-    if (!writeAll(stream_.get(), contents) || !closeOutput(std::move(stream_))) {
+    if (direct_) {
+        return writeAll(direct_.get(), contents) && closeOutput(std::move(direct_));
+    }
+    const std::wstring& target = targetPath_.native();
+    const bool replacing = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::wstring temporary;
+    HANDLE file = createTemporary(target, temporary);
+    if (file == INVALID_HANDLE_VALUE) {
+        // A writable file in a folder we may not create files in: the only
+        // way left is to rewrite it in place.
+        return replacing && writeInPlace(target, contents);
+    }
+    auto stream = textStreamFor(file);
+    const bool written =
+        stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
+    if (!written || !replace(temporary, target)) {
+        ::DeleteFileW(temporary.c_str());
         return false;
     }
-    if (temporaryPath_.empty()) {
-        return true;
-    }
-    if (!replace(temporaryPath_.native(), targetPath_.native())) {
-        return false;
-    }
-    temporaryPath_.clear();
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "workspace.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +42,12 @@ std::optional<std::string> lacking(Needs needs) {
         return "a sanitizer build cannot start under a reduced address-space limit";
     }
     return std::nullopt;
+}
+
+void makeFifo(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("mkfifo failed");
+    }
 }
 
 const std::string NULL_DEVICE = "/dev/null";
@@ -122,8 +128,6 @@ RunResult run(const Workspace& workspace, const std::string& program,
             ::setrlimit(RLIMIT_AS, &limit);
         }
         if (options.fileSize != 0) {
-            // Writes past the limit then fail with EFBIG instead of raising SIGXFSZ.
-            ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(options.fileSize),
                                static_cast<rlim_t>(options.fileSize)};
             ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -101,12 +101,18 @@ std::optional<std::string> lacking(Needs needs) {
                "root here, and a Windows program cannot drop them";
     case Needs::LinksAndPermissionBits:
         return "symbolic links and permission bits are POSIX file-system features";
+    case Needs::Fifos:
+        return "Windows has no FIFOs in the file system";
     case Needs::BareProgramNames:
         return "Windows starts a generator only under its name with \".exe\"";
     case Needs::AnyFileNameCharacter:
         return "a Windows file name cannot hold < > : \" | ? * or \\";
     }
     return std::nullopt;
+}
+
+void makeFifo(const std::filesystem::path& /*path*/) {
+    throw std::logic_error("no FIFOs on Windows");
 }
 
 const std::string NULL_DEVICE = "NUL";

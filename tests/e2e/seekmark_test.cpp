@@ -225,6 +225,31 @@ std::vector<Row> resultFileRows() {
          .err = "***Unable to write file: new.txt\n",
          .status = 1,
          .files = {{"new.txt", std::nullopt}}},
+        {.name = "result is a FIFO that nobody reads",
+         .arguments = {"s", "text.txt", "pattern.txt", "fifo"},
+         .setup = [](const Workspace& w) { makeFifo(w.path("fifo")); },
+         .err = "***Unable to open file for writing: fifo\n",
+         .status = 1,
+         .needs = Needs::Fifos},
+        {.name = "result in a folder that may not be written",
+         .arguments = {"s", "text.txt", "pattern.txt", "locked/result.txt"},
+         .setup =
+             [](const Workspace& w) {
+                 fs::create_directory(w.path("locked"));
+                 w.write("locked/result.txt", "old\n");
+                 fs::permissions(w.path("locked/result.txt"), fs::perms::all);
+                 fs::permissions(w.path("locked"), fs::perms::owner_all | fs::perms::group_read |
+                                                       fs::perms::group_exec |
+                                                       fs::perms::others_read |
+                                                       fs::perms::others_exec);
+             },
+         .options = UNPRIVILEGED,
+         .out = eight,
+         .files = {{"locked/result.txt", textLines("8\n")}}},
+        {.name = "result with the longest name",
+         .arguments = {"s", "text.txt", "pattern.txt", std::string(255, 'r')},
+         .out = eight,
+         .files = {{std::string(255, 'r'), textLines("8\n")}}},
         {.name = "result is the null device",
          .arguments = {"s", "text.txt", "pattern.txt", NULL_DEVICE},
          .out = eight,

@@ -72,6 +72,9 @@ void checkRow(const std::string& program, const Row& row) {
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.err, textLines(row.err));
     EXPECT_TRUE(std::regex_match(result.out, std::regex(textLines(row.out)))) << result.out;
+    for (const std::string& name : w.files()) {
+        EXPECT_FALSE(name.starts_with(".seekmark.")) << "temporary file left behind: " << name;
+    }
     for (const auto& [name, contents] : row.files) {
         if (contents) {
             EXPECT_TRUE(w.exists(name)) << name;

@@ -92,6 +92,8 @@ enum class Needs {
     Permissions,
     // Symbolic links and permission bits on the files a program replaces.
     LinksAndPermissionBits,
+    // Named pipes (FIFOs) in the file system.
+    Fifos,
     // Generators found under their names without ".exe".
     BareProgramNames,
     // File names with any character but '/' and NUL.
@@ -108,6 +110,9 @@ enum class Needs {
 
 // The file that discards what is written to it: "/dev/null" or "NUL".
 extern const std::string NULL_DEVICE;
+
+// Makes a FIFO at `path`, where the system has them (see Needs::Fifos).
+void makeFifo(const std::filesystem::path& path);
 
 // Text as a program writes it on this system's standard output and error and
 // in its result file: each line feed as CR LF on Windows, unchanged elsewhere.
