@@ -33,6 +33,7 @@ std::string decodeHex(const std::string& hex) {
 
 [[noreturn]] void crash() {
     int* volatile nowhere = nullptr;
+    // cppcheck-suppress nullPointer ; the fault is the point
     *nowhere = 1;
     std::abort();
 }
