@@ -429,7 +429,8 @@ class Plot(SweepCase):
 class TheoryCheck(SweepCase):
     def test_pooled_ratio_is_within_two_percent_for_sigma_2_and_4(self):
         done = self.run_sweep("--alphabets", "2,4", "--text-lengths", "1e6",
-                              "--pattern-lengths", "12..16", "--repeat", "2", "--no-charts")
+                              "--pattern-lengths", "12..16", "--repeat", "2", "--seed", "2026",
+                              "--no-charts")
         runs = read_csv(self.out / "runs.csv")
         self.assertEqual(len(runs), 20)
         for sigma in ("2", "4"):

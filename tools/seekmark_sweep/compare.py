@@ -21,10 +21,11 @@ def plot_folders(folders, out, against):
         name = Path(folder).resolve().name
         for fields, pooled, runs in summarize(rows):
             points.append((dict(fields, sweep=name), pooled, runs))
-        try:
-            repeats.add(records.read_meta(Path(folder) / "meta.json").get("repeat"))
-        except (OSError, ValueError):
-            pass
+        # The repeats each sweep ran, from its rows: meta.json may be missing.
+        done = [records.number(row.get("repeat")) for row in rows]
+        done = [count for count in done if isinstance(count, int)]
+        if done:
+            repeats.add(max(done))
     target = Path(out)
     if target.suffix in (".png", ".svg", ".gp"):
         target = target.with_suffix("")
@@ -35,8 +36,7 @@ def plot_folders(folders, out, against):
     for fields, _, _ in points:
         sweeps_of.setdefault(fields["series"], set()).add(fields["sweep"])
     several = any(len(names) > 1 for names in sweeps_of.values())
-    repeat = repeats.pop() if len(repeats) == 1 else None
-    text = plots.chart_script(against, target.name, points, repeat,
+    text = plots.chart_script(against, target.name, points, repeats,
                               datetime.date.today().isoformat(),
                               prefix_of=lambda fields: fields["sweep"] + ": " if several else "")
     if text is None:
