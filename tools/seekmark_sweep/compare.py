@@ -3,6 +3,7 @@ same series (say σ=2) comes from several sweeps, the legend names each by its
 sweep's folder."""
 
 import datetime
+import sys
 from pathlib import Path
 
 from . import plots, records
@@ -45,6 +46,6 @@ def plot_folders(folders, out, against):
     for path in made:
         print(path)
     if problem:
-        print("seekmark-sweep: " + problem)
+        print("seekmark-sweep: " + problem, file=sys.stderr)
         return 1
     return 0
