@@ -202,7 +202,8 @@ def prepare_run(options, script_dir):
     check_writable_file(options.export_markdown, "--export-markdown")
     check_writable_file(options.export_json, "--export-json")
     check_out(options.out, options.force)
-    seed = options.seed if options.seed is not None else str(random.SystemRandom().randrange(2**32))
+    seed = options.seed if options.seed is not None else \
+        str(random.SystemRandom().randrange(2**32))
     return plan, program, seed
 
 
