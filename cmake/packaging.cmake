@@ -22,10 +22,14 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "words, or files of your own."
     ""
     "seekmark_dry reports the timer's own overhead, wordbrew writes random"
-    "dictionary words, flipbrew random 0/1 strings, and seekmark-sweep repeats"
-    "runs over a range of pattern lengths and draws the comparisons per"
-    "alignment against theory. seekmark-setup prepares a working folder with"
-    "the dictionary and a sample text.")
+    "dictionary words and flipbrew random 0/1 strings. seekmark-sweep studies"
+    "how the cost grows with the text length n, the pattern length m and the"
+    "alphabet size: it runs seekmark over a grid of n, m and alphabet sizes 2"
+    "to 256 (seeded uniform random texts), word counts, your own texts or the"
+    "worst case, pools comparisons per alignment, compares them with the"
+    "expected cost, records every run for replay and draws gnuplot charts."
+    "seekmark-setup prepares a working folder with the dictionary and a sample"
+    "text.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR ${SEEKMARK_PACKAGE_GENERATORS})
@@ -36,7 +40,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The C and C++ runtime libraries come from dpkg-shlibdeps; the sweep tool is
-# a Python 3 script, and draws its chart with gnuplot when it is there.
+# a Python 3 script, and draws its charts with gnuplot when it is there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox")

@@ -136,6 +136,10 @@ class Axes(SweepCase):
             self.assertIn(str(self.out / name), done.stdout)
             self.assertGreater((self.out / name).stat().st_size, 0, name)
         self.assertIn("table.md", done.stdout)
+        # Kept texts are listed; the scratch folder is gone.
+        for row in runs:
+            self.assertIn(str(self.out / row["text"]), done.stdout)
+        self.assertFalse((self.out / "work").exists())
         self.assertEqual(len((self.folder / "table.md").read_text().splitlines()), 6)
         table = json.loads((self.folder / "table.json").read_text())
         self.assertEqual([point["n"] for point in table], [1500, 3000, 1500, 3000])
@@ -302,6 +306,8 @@ class BadInput(SweepCase):
             (good + ["--out", str(self.folder / "full")], "not empty"),
             (good + ["--out", str(self.folder / "plain" / "sub")], "cannot write"),
             (good + ["--export-json", str(self.folder / "nowhere" / "t.json")], "cannot write"),
+            (good + ["--export-markdown", "/proc/nope.md"], "cannot write"),
+            (good + ["--export-markdown", str(self.folder / "full")], "is a folder"),
             (good + ["--bogus"], "unrecognized"),
         ]
         for arguments, words in cases:
@@ -318,6 +324,7 @@ class BadInput(SweepCase):
                 self.assertIn(words, done.stderr)
                 self.assertEqual(done.stdout, "")
                 self.assertFalse(self.out.exists())
+                self.assertFalse((self.folder / "nowhere").exists())
         self.assertEqual((self.folder / "full" / "old.txt").read_text(), "keep")
 
     def test_missing_dictionary_points_to_setup(self):
@@ -412,6 +419,7 @@ class Plot(SweepCase):
         script = (self.folder / "both.gp").read_text()
         self.assertIn('"σ=2: runs"', script)
         self.assertIn('"worst case: expected"', script)
+        self.assertRegex(script, r"set title .* — 1 repeat — \d{4}-\d\d-\d\d")
         # The same series from two sweeps: the legend names the sweeps.
         shutil.copytree(first, self.folder / "uniform-2-again")
         done = self.sweep("plot", str(first), str(self.folder / "uniform-2-again"),
@@ -429,7 +437,8 @@ class Plot(SweepCase):
 class TheoryCheck(SweepCase):
     def test_pooled_ratio_is_within_two_percent_for_sigma_2_and_4(self):
         done = self.run_sweep("--alphabets", "2,4", "--text-lengths", "1e6",
-                              "--pattern-lengths", "12..16", "--repeat", "2", "--no-charts")
+                              "--pattern-lengths", "12..16", "--repeat", "2", "--seed", "2026",
+                              "--no-charts")
         runs = read_csv(self.out / "runs.csv")
         self.assertEqual(len(runs), 20)
         for sigma in ("2", "4"):

@@ -4,6 +4,7 @@ statistics and expectations, the grid's refusals, report parsing, tables, charts
   python3 unit_test.py <folder holding the seekmark_sweep package>
 """
 
+import json
 import random
 import sys
 import unittest
@@ -175,6 +176,23 @@ class Theory(unittest.TestCase):
         self.assertIsNone(pooled["comparisons_per_alignment"])
         self.assertIsNone(pooled["ms_median"])
 
+    def test_runs_too_quick_for_the_clock_have_no_time_per_comparison(self):
+        quick = {"ok": True, "count": 500, "alignments": 400, "milliseconds": 0,
+                 "expected": 1.0}
+        pooled = stats.pool([quick, dict(quick)])
+        self.assertEqual(pooled["ms_median"], 0)
+        self.assertAlmostEqual(pooled["comparisons_per_alignment"], 1.25)
+        self.assertIsNone(pooled["ns_per_comparison"])
+        # One timed run is enough to give a figure.
+        self.assertAlmostEqual(stats.pool([quick, dict(quick, milliseconds=2)])
+                               ["ns_per_comparison"], 2e6 / 1000)
+        # Unknown stays empty in the records, and the table and charts cope.
+        row, = records.summary_rows([({"mode": "uniform", "series": "σ=2", "n": 400, "m": 3,
+                                       "sigma": 2, "word_count": ""}, pooled)])
+        self.assertEqual(row["ns_per_comparison"], "")
+        self.assertIn("σ=2", records.plain_table([row]))
+        self.assertIsNone(json.loads(records.json_table([row]))[0]["ns_per_comparison"])
+
     def test_slope_of_a_power_law(self):
         self.assertAlmostEqual(stats.fit_slope([(10, 300), (100, 30000), (1000, 3e6)]), 2.0)
         self.assertAlmostEqual(stats.fit_slope([(10, 5), (1000, 500), (0, 1), (50, 0)]), 1.0)
@@ -308,6 +326,10 @@ class Charts(unittest.TestCase):
         self.assertIn('"png svg"', script)
         self.assertIn("3 repeats", script)
         self.assertIn("n=10^3, 10^4, 10^5", script)
+        # Several sweeps drawn together: each one's repeats.
+        self.assertIn("1, 3 repeats", plots.title("T", self.summary([10]), {3, 1}, "d"))
+        self.assertIn("1 repeat —", plots.title("T", self.summary([10]), {1}, "d"))
+        self.assertNotIn("repeat", plots.title("T", self.summary([10]), set(), "d"))
 
     def test_no_chart_from_points_without_data(self):
         rows = [{"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",

@@ -137,11 +137,22 @@ def check_out(folder, force):
 
 
 def check_writable_file(name, option):
+    """An export file must be creatable or writable: open it for appending (which
+    changes no content), and remove it again when it did not exist before."""
     if name is None:
         return
-    folder = Path(name).resolve().parent
-    if not folder.is_dir() or not os.access(folder, os.W_OK):
-        raise UsageError("%s %s: cannot write into %s" % (option, name, folder))
+    path = Path(name)
+    existed = path.exists()
+    if path.is_dir():
+        raise UsageError("%s %s: that is a folder" % (option, name))
+    try:
+        with open(path, "ab"):
+            pass
+    except OSError as error:
+        raise UsageError("%s %s: cannot write it: %s" % (option, name,
+                                                        error.strerror or error)) from None
+    if not existed:
+        path.unlink(missing_ok=True)
 
 
 def find_dictionary(given, program):
@@ -191,7 +202,8 @@ def prepare_run(options, script_dir):
     check_writable_file(options.export_markdown, "--export-markdown")
     check_writable_file(options.export_json, "--export-json")
     check_out(options.out, options.force)
-    seed = options.seed if options.seed is not None else str(random.SystemRandom().randrange(2**32))
+    seed = options.seed if options.seed is not None else \
+        str(random.SystemRandom().randrange(2**32))
     return plan, program, seed
 
 

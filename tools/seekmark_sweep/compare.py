@@ -3,6 +3,7 @@ same series (say σ=2) comes from several sweeps, the legend names each by its
 sweep's folder."""
 
 import datetime
+import sys
 from pathlib import Path
 
 from . import plots, records
@@ -21,10 +22,11 @@ def plot_folders(folders, out, against):
         name = Path(folder).resolve().name
         for fields, pooled, runs in summarize(rows):
             points.append((dict(fields, sweep=name), pooled, runs))
-        try:
-            repeats.add(records.read_meta(Path(folder) / "meta.json").get("repeat"))
-        except (OSError, ValueError):
-            pass
+        # The repeats each sweep ran, from its rows: meta.json may be missing.
+        done = [records.number(row.get("repeat")) for row in rows]
+        done = [count for count in done if isinstance(count, int)]
+        if done:
+            repeats.add(max(done))
     target = Path(out)
     if target.suffix in (".png", ".svg", ".gp"):
         target = target.with_suffix("")
@@ -35,8 +37,7 @@ def plot_folders(folders, out, against):
     for fields, _, _ in points:
         sweeps_of.setdefault(fields["series"], set()).add(fields["sweep"])
     several = any(len(names) > 1 for names in sweeps_of.values())
-    repeat = repeats.pop() if len(repeats) == 1 else None
-    text = plots.chart_script(against, target.name, points, repeat,
+    text = plots.chart_script(against, target.name, points, repeats,
                               datetime.date.today().isoformat(),
                               prefix_of=lambda fields: fields["sweep"] + ": " if several else "")
     if text is None:
@@ -45,6 +46,6 @@ def plot_folders(folders, out, against):
     for path in made:
         print(path)
     if problem:
-        print("seekmark-sweep: " + problem)
+        print("seekmark-sweep: " + problem, file=sys.stderr)
         return 1
     return 0

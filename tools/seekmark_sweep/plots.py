@@ -36,7 +36,8 @@ def values_phrase(name, values):
 
 
 def title(what, points, repeats, date):
-    """'what - n=10^6 - σ=2, 4 - 3 repeats - date' from the points drawn."""
+    """'what - n=10^6 - σ=2, 4 - 3 repeats - date' from the points drawn; repeats is
+    a number, or the numbers of several sweeps ('1, 3 repeats')."""
     parts = []
     for name, key in (("n", "n"), ("σ", "sigma")):
         phrase = values_phrase(name, [f["n"] if key == "n" else f["sigma"]
@@ -45,8 +46,10 @@ def title(what, points, repeats, date):
             parts.append(phrase)
     texts = sorted({f["series"] for f, _, _ in points if f["mode"] in ("text", "words")})
     parts += texts
-    if repeats:
-        parts.append("%s repeat%s" % (repeats, "" if repeats == 1 else "s"))
+    counts = sorted({repeats} if isinstance(repeats, int) else set(repeats or ()))
+    if counts:
+        parts.append("%s repeat%s" % (", ".join(str(count) for count in counts),
+                                      "" if counts == [1] else "s"))
     parts.append(date)
     return what + "\n" + " — ".join(parts)
 

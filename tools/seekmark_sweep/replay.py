@@ -3,6 +3,7 @@ any count or match position that differs. Counts are deterministic, so any
 difference means the program or the inputs changed."""
 
 import hashlib
+import shutil
 import sys
 from pathlib import Path
 
@@ -119,7 +120,7 @@ def replay(folder, programs, script_dir):
                 result["verdict"] = "same" if same else "differs"
         tally[result["verdict"]] += 1
         results.append(result)
-    (work / "text.txt").unlink(missing_ok=True)
+    shutil.rmtree(work, ignore_errors=True)   # scratch: rebuilt texts, patterns, results
     records.write_csv(folder / "replay.csv", COLUMNS, results)
     for result in results:
         if result["verdict"] in ("differs", "failed"):

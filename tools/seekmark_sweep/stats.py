@@ -37,7 +37,9 @@ def alignments(n, m, match_position):
 def pool(runs):
     """Statistics of one point from its runs, each a dict with 'ok', 'count',
     'milliseconds', 'alignments' and 'expected' (per alignment). Failed runs and
-    runs without alignments count as failures and add nothing else."""
+    runs without alignments count as failures and add nothing else. Nanoseconds per
+    comparison stay unknown (None) when every run took 0 ms: the clock could not see
+    them."""
     good = [run for run in runs if run["ok"] and run["alignments"] > 0]
     result = {"runs": len(runs), "failures": len(runs) - len(good), "ms_median": None,
               "ms_min": None, "ms_max": None, "ns_per_comparison": None,
@@ -55,7 +57,7 @@ def pool(runs):
                   comparisons_per_alignment=measured, expected_per_alignment=expected,
                   ratio=measured / expected if expected else None,
                   alignments=aligned, comparisons=count, ms_total=sum(times),
-                  ns_per_comparison=sum(times) * 1e6 / count if count else None)
+                  ns_per_comparison=sum(times) * 1e6 / count if count and sum(times) else None)
     return result
 
 

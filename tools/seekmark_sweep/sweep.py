@@ -3,7 +3,8 @@
 Runs go one at a time: a waiting seekmark spins a core until the next calendar
 second, which would skew the time of a run beside it. Each generated text is
 written once per (series, n) into OUT/work and reused across pattern lengths and
-repeats; every run gets its own pattern file there."""
+repeats; every run gets its own pattern file there. OUT/work is scratch, removed at
+the end; --keep-texts copies the texts into OUT/texts."""
 
 import datetime
 import hashlib
@@ -244,6 +245,24 @@ def start_meta(options, program, seed, argv):
     return meta
 
 
+def sweep_and_finish(sweep, options, meta):
+    """Runs the grid and writes the records; gives (end report, interrupted)."""
+    interrupted = False
+    sweep.work.mkdir(parents=True, exist_ok=True)
+    if options.dictionary:
+        shutil.copyfile(options.dictionary, sweep.work / "dictionary.txt")
+    records.write_meta(sweep.out / "meta.json", meta)
+    writer = records.RunWriter(sweep.out / "runs.csv")
+    try:
+        sweep.run(writer)
+    except KeyboardInterrupt:
+        interrupted = True
+        note("interrupted; keeping the %d runs done" % len(sweep.rows))
+    finally:
+        writer.close()
+    return finish(sweep, options, meta, interrupted), interrupted
+
+
 def run(options, plan, program, seed, argv):
     out = Path(options.out)
     sweep = Sweep(options, plan, program, out, seed)
@@ -251,23 +270,13 @@ def run(options, plan, program, seed, argv):
     said = stats.load_warning(meta["load_average_start"] or 0, meta["cores"])
     if said:
         note("warning: " + said)
-    interrupted = False
     try:
-        sweep.work.mkdir(parents=True, exist_ok=True)
-        if options.dictionary:
-            shutil.copyfile(options.dictionary, sweep.work / "dictionary.txt")
-        records.write_meta(out / "meta.json", meta)
-        writer = records.RunWriter(out / "runs.csv")
-        try:
-            sweep.run(writer)
-        except KeyboardInterrupt:
-            interrupted = True
-            note("interrupted; keeping the %d runs done" % len(sweep.rows))
-        finally:
-            writer.close()
-        report = finish(sweep, options, meta, interrupted)
+        report, interrupted = sweep_and_finish(sweep, options, meta)
     except OSError as error:
         raise SweepError("cannot write in %s: %s" % (out, error)) from None
+    finally:
+        # Scratch only: texts the user asked for are copied into OUT/texts.
+        shutil.rmtree(sweep.work, ignore_errors=True)
     try:
         sys.stdout.write(report)
         sys.stdout.flush()
