@@ -5,6 +5,7 @@ import datetime
 import os
 import re
 import shutil
+import signal
 import subprocess
 from pathlib import Path
 
@@ -71,6 +72,10 @@ def run_seekmark(program, arguments, work, environment):
     except OSError as error:
         record.update(utc_end=utc_now(), exit_status=-1, message=str(error))
         return record
+    if done.returncode == -signal.SIGINT:
+        # Ctrl-C reached seekmark too; the sweep stops rather than record a
+        # failed run, even when its own KeyboardInterrupt has not arrived yet.
+        raise KeyboardInterrupt
     record["utc_end"] = utc_now()
     record["exit_status"] = done.returncode
     report = parse_report(done.stdout)
