@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <windows.h>
 
 namespace fs = std::filesystem;
@@ -162,16 +163,28 @@ RunResult run(const Workspace& workspace, const std::string& program,
     startup.hStdOutput = output;
     startup.hStdError = errors;
     PROCESS_INFORMATION child{};
-    const bool started =
-        ::CreateProcessW(widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                         workspace.dir().wstring().c_str(), &startup, &child) != 0;
+    // wine now and then fails to start a process while the previous one is
+    // still being torn down; a few tries tell that apart from a real fault.
+    constexpr int TRIES = 3;
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < TRIES && !started; ++attempt) {
+        if (attempt != 0) {
+            ::Sleep(500);
+        }
+        started =
+            ::CreateProcessW(widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                             nullptr, workspace.dir().wstring().c_str(), &startup, &child) != 0;
+        error = started ? 0 : ::GetLastError();
+    }
     for (HANDLE handle : {input, output, errors}) {
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
             ::CloseHandle(handle);
         }
     }
     if (!started) {
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
+                                 ")");
     }
     ::CloseHandle(child.hThread);
     if (::WaitForSingleObject(child.hProcess, options.timeoutSeconds * 1000) == WAIT_TIMEOUT) {
