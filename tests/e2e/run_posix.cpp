@@ -19,13 +19,6 @@ namespace e2e {
 
 namespace {
 
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 void redirect(const char* path, int flags, int target) {
     const int descriptor = ::open(path, flags, 0644);
     if (descriptor < 0) {
@@ -150,7 +143,7 @@ RunResult run(const Workspace& workspace, const std::string& program,
     ::waitpid(child, &status, 0);
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = slurp(outFile);
+    result.out = readFile(outFile);
     if (errors[0] >= 0) {
         ::close(errors[1]);
         char buffer[4096];
@@ -159,7 +152,7 @@ RunResult run(const Workspace& workspace, const std::string& program,
         }
         ::close(errors[0]);
     } else {
-        result.err = slurp(errFile);
+        result.err = readFile(errFile);
     }
     std::error_code ignored;
     fs::remove(outFile, ignored);

@@ -15,13 +15,6 @@ namespace e2e {
 
 namespace {
 
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 std::wstring widen(const std::string& text) {
     if (text.empty()) {
         return {};
@@ -197,8 +190,8 @@ RunResult run(const Workspace& workspace, const std::string& program,
 
     RunResult result;
     result.status = static_cast<int>(status);
-    result.out = slurp(outFile);
-    result.err = slurp(errFile);
+    result.out = readFile(outFile);
+    result.err = readFile(errFile);
     std::error_code ignored;
     fs::remove(outFile, ignored);
     fs::remove(errFile, ignored);

@@ -11,16 +11,12 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
-namespace {
-
-std::string slurp(const fs::path& file) {
+std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
-
-} // namespace
 
 Workspace::Workspace() {
     // create_directory reports whether it made the folder, so a name that
@@ -58,7 +54,7 @@ bool Workspace::exists(const std::string& name) const {
 }
 
 std::string Workspace::read(const std::string& name) const {
-    return slurp(path(name));
+    return readFile(path(name));
 }
 
 std::vector<std::string> Workspace::files() const {

@@ -118,6 +118,9 @@ void makeFifo(const std::filesystem::path& path);
 // in its result file: each line feed as CR LF on Windows, unchanged elsewhere.
 [[nodiscard]] std::string textLines(const std::string& text);
 
+// A file's whole contents, read as bytes; empty when it cannot be read.
+[[nodiscard]] std::string readFile(const std::filesystem::path& file);
+
 // Runs `program` with `arguments` (no shell) in the workspace's folder.
 [[nodiscard]] RunResult run(const Workspace& workspace, const std::string& program,
                             const std::vector<std::string>& arguments,
