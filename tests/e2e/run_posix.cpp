@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <grp.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>

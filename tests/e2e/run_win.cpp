@@ -3,8 +3,6 @@
 
 #include "workspace.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <windows.h>
