@@ -66,11 +66,18 @@ RunResult run(const Workspace& workspace, const std::string& program,
     const std::string path =
         options.path.empty() ? std::string(PROGRAM_DIR) + ":/usr/bin:/bin" : options.path;
     const bool dropPrivileges = options.unprivileged && ::geteuid() == 0;
+    std::string executable = program;
     if (dropPrivileges) {
-        // The unprivileged program must reach its working folder and write in it.
+        // The unprivileged program must reach its working folder and write in
+        // it. The build folder may lie where that user cannot go (a checkout
+        // in a private temporary folder), so it runs from a copy beside the
+        // working folder.
         fs::permissions(workspace.captureDir(),
                         fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
         fs::permissions(workspace.dir(), fs::perms::all);
+        const fs::path copy = workspace.captureDir() / fs::path(program).filename();
+        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+        executable = copy.string();
     }
     int input[2] = {-1, -1};
     if (options.stdinData) {
@@ -131,7 +138,7 @@ RunResult run(const Workspace& workspace, const std::string& program,
         }
         // A pending alarm survives exec, so this bounds the program's run.
         ::alarm(options.timeoutSeconds);
-        ::execv(program.c_str(), argv.data());
+        ::execv(executable.c_str(), argv.data());
         ::_exit(127);
     }
     if (input[0] >= 0) {
