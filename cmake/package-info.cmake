@@ -26,4 +26,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "text.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build/" "/\\.cache/" "/fuzz-artifacts/")
+# Regular expressions, written into CPackSourceConfig.cmake: each backslash is
+# doubled once for this file and once for that one.
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/\\\\.cache/" "/fuzz-artifacts/")
