@@ -1,48 +1,70 @@
 # Packages of the installed tree, made by `cpack` in a build folder, for
-# example `cd build/release && cpack -G DEB`. The package holds what
-# `cmake --install` installs, under /usr.
+# example `cpack --preset deb` or `cd build/release && cpack -G DEB`. The
+# package holds what `cmake --install` installs, under /usr.
 #
 # A plain `cpack` makes every package in SEEKMARK_PACKAGE_GENERATORS; to add
 # a format, append its generator there and set its variables in a block of
 # its own below.
 
+include(${CMAKE_CURRENT_LIST_DIR}/package-info.cmake)
+
 set(SEEKMARK_PACKAGE_GENERATORS DEB)
-
-set(CPACK_PACKAGE_NAME seekmark)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The seekmark authors")
-set(CPACK_PACKAGE_CONTACT "The seekmark authors <seekmark@example.org>"
-    CACHE STRING "Maintainer named in the packages")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "measure the work of a brute-force substring search")
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-    "seekmark searches a text for a pattern with a naive left-to-right search,"
-    "counts every byte comparison and times the search in milliseconds. Texts"
-    "and patterns are random 0/1 strings, a text file with random dictionary"
-    "words, or files of your own."
-    ""
-    "seekmark_dry reports the timer's own overhead, wordbrew writes random"
-    "dictionary words and flipbrew random 0/1 strings. seekmark-sweep studies"
-    "how the cost grows with the text length n, the pattern length m and the"
-    "alphabet size: it runs seekmark over a grid of n, m and alphabet sizes 2"
-    "to 256 (seeded uniform random texts), word counts, your own texts or the"
-    "worst case, pools comparisons per alignment, compares them with the"
-    "expected cost, records every run for replay and draws gnuplot charts."
-    "seekmark-setup prepares a working folder with the dictionary and a sample"
-    "text.")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_GENERATOR ${SEEKMARK_PACKAGE_GENERATORS})
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build/" "/\\.cache/" "/fuzz-artifacts/")
 
-# Debian package.
+# Debian package. Its version carries a Debian revision, so that a rebuild of
+# the same release can be told apart, and packaging/debian/changelog names
+# that version in its first entry.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The C and C++ runtime libraries come from dpkg-shlibdeps; the sweep tool is
 # a Python 3 script, and draws its charts with gnuplot when it is there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= 3.10)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnuplot-nox")
+# Debian ships programs without their symbols.
+set(CPACK_STRIP_FILES ON)
+
+# What Debian asks of every package and `cmake --install` has no use for: a
+# machine-readable copyright file, the Debian changelog and man pages, both
+# compressed, and lintian's overrides. cmake/debian-tree.cmake adds them to
+# the staged tree just before it is packed.
+set(SEEKMARK_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
+
+# The copyright file quotes the licence texts from LICENSE and
+# data/DICTIONARY-COPYRIGHT, so each is written once. A licence text in it is
+# indented by one blank, with " ." for an empty line and no trailing blanks.
+function(seekmark_copyright_text source regex out)
+    file(READ ${source} text)
+    if(NOT text MATCHES "${regex}")
+        message(FATAL_ERROR "${source}: no licence text matching ${regex}")
+    endif()
+    string(STRIP "${CMAKE_MATCH_0}" text)
+    string(REGEX REPLACE "[ \t]+\n" "\n" text "${text}")
+    string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+    string(REGEX REPLACE "\n" "\n " text "${text}")
+    set(${out} " ${text}" PARENT_SCOPE)
+endfunction()
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE SEEKMARK_COPYRIGHT
+     REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright \\(c\\) " "" SEEKMARK_COPYRIGHT "${SEEKMARK_COPYRIGHT}")
+seekmark_copyright_text(${PROJECT_SOURCE_DIR}/LICENSE
+                        "Permission is hereby granted.*SOFTWARE\\." EXPAT_LICENSE)
+seekmark_copyright_text(${PROJECT_SOURCE_DIR}/data/DICTIONARY-COPYRIGHT ".+"
+                        DICTIONARY_LICENSE)
+configure_file(${SEEKMARK_DEBIAN_DIR}/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/data/DICTIONARY-COPYRIGHT)
+
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-tree.cmake)
+set(CPACK_SEEKMARK_DEBIAN_COPYRIGHT ${CMAKE_BINARY_DIR}/debian/copyright)
+set(CPACK_SEEKMARK_DEBIAN_CHANGELOG ${SEEKMARK_DEBIAN_DIR}/changelog)
+set(CPACK_SEEKMARK_DEBIAN_OVERRIDES ${SEEKMARK_DEBIAN_DIR}/lintian-overrides)
+set(CPACK_SEEKMARK_STRIP ${CMAKE_STRIP})
+set(CPACK_SEEKMARK_BINDIR ${CMAKE_INSTALL_BINDIR})
+set(CPACK_SEEKMARK_MANDIR ${CMAKE_INSTALL_MANDIR})
+set(CPACK_SEEKMARK_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+set(CPACK_SEEKMARK_DATAROOTDIR ${CMAKE_INSTALL_DATAROOTDIR})
 
 include(CPack)
