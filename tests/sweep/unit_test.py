@@ -13,7 +13,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import axes, grid, plots, points, records, runner, stats, texts
+from seekmark_sweep import axes, plots, points, records, runner, stats, texts
+from seekmark_sweep import plan as grid
 from seekmark_sweep.errors import UsageError
 from seekmark_sweep.version import version_from_cmake
 
@@ -322,7 +323,7 @@ class Charts(unittest.TestCase):
         script = plots.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,
                                     "2026-01-01")
         self.assertIn("slope 1.00", script)
-        self.assertIn('"growth." . format', script)
+        self.assertIn("'growth' . \".\" . format", script)
         self.assertIn('"png svg"', script)
         self.assertIn("3 repeats", script)
         self.assertIn("n=10^3, 10^4, 10^5", script)
@@ -338,8 +339,18 @@ class Charts(unittest.TestCase):
         for kind in ("m", "n", "sigma"):
             self.assertIsNone(plots.chart_script(kind, "c", points.summarize(rows), 1, "d"))
 
-    def test_labels_cannot_break_the_script(self):
-        self.assertEqual(plots.quoted('a"b\\c\nd'), '"a\\"b\\\\c\\nd"')
+    def test_labels_reach_gnuplot_as_single_quoted_text(self):
+        cases = [
+            ('a"b\\c', "'a\"b\\c'"),
+            ("it's", "'it''s'"),
+            ("`touch x` @m $(id)", "'`touch x` @m $(id)'"),
+            ("one\ntwo", "'one' . \"\\n\" . 'two'"),
+            ("tab\there\r", "'tab\\x09here\\x0d'"),
+            ("bad\udcff", "'bad\\xff'"),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(plots.quoted(text), expected)
 
 
 class Version(unittest.TestCase):

@@ -49,7 +49,7 @@ def summary_rows(points):
     rows = []
     for fields, pooled in points:
         row = {column: "" for column in SUMMARY_COLUMNS}
-        row.update(fields, mode=fields["mode"].value)
+        row.update(fields, mode=getattr(fields["mode"], "value", fields["mode"]))
         for column in SUMMARY_COLUMNS:
             value = pooled.get(column)
             if value is not None:
