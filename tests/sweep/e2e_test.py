@@ -421,7 +421,7 @@ class Plot(SweepCase):
         script = (self.folder / "both.gp").read_text()
         self.assertIn("'σ=2: runs'", script)
         self.assertIn("'worst case: expected'", script)
-        self.assertIn(str(self.folder / "both.png"), done.stdout)
+        self.assertIn("  both.png\n", done.stdout)
         self.assertRegex(script, r"set title .* — 1 repeat — \d{4}-\d\d-\d\d")
         # The same series from two sweeps: the legend names the sweeps.
         shutil.copytree(first, self.folder / "uniform-2-again")
