@@ -244,11 +244,13 @@ class Inputs(SweepCase):
              "did you mean --pattern-lengths"),
             (good + ["--forc"], "did you mean --force"),
             (good + ["--keep"], "unrecognized"),
+            (["--texts", "pipe", "--pattern-lengths", "3"], "not a regular file"),
         ]
+        os.mkfifo(self.folder / "pipe")
         for arguments, words in cases:
             with self.subTest(arguments=arguments):
                 done = self.sweep("run", *arguments, "--out", str(self.out), "--programs",
-                                  str(PROGRAMS))
+                                  str(PROGRAMS), timeout=60)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertNotIn("Traceback", done.stderr)
                 self.assertIn(words, done.stderr)

@@ -157,6 +157,9 @@ def readable_texts(paths):
     sizes = {}
     for name in paths or []:
         path = Path(name)
+        if path.exists() and not path.is_file():
+            # A device or a pipe has no size, and may never end.
+            raise UsageError("the text %s is not a regular file" % name)
         try:
             with open(path, "rb") as text:
                 text.read(1)

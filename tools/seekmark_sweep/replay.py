@@ -56,9 +56,13 @@ class TextSource:
             seed = self.seeds.get((mode.value, n, row["sigma"] or None))
             if seed is None:
                 return None, "meta.json holds no seed for this text"
+            if n > shutil.disk_usage(self.work).free:
+                return None, "the text needs more disk space than is free"
             _, digest = texts.write_chunks(target, mode.text_chunks(seed, n, row["sigma"]))
             argument = target.name
         else:
+            if not Path(row["text"]).is_file():
+                return None, "%s is not a readable file" % row["text"]
             try:
                 with open(row["text"], "rb") as source:
                     whole = source.read(n + 1)
