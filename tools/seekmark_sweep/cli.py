@@ -65,24 +65,17 @@ def value_list(parse):
     return convert
 
 
-def repeat_count(text):
-    try:
-        value = int(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError("'%s' is not a whole number" % text) from None
-    if not 1 <= value <= MAX_REPEAT:
-        raise argparse.ArgumentTypeError("must be 1..%d, not %s" % (MAX_REPEAT, text))
-    return value
-
-
-def seconds(text):
-    try:
-        value = float(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError("'%s' is not a number of seconds" % text) from None
-    if not math.isfinite(value) or not 0 <= value <= 10**7:
-        raise argparse.ArgumentTypeError("'%s' must be 0 (no limit) to 10000000 seconds" % text)
-    return value
+def bounded(convert, low, high, what):
+    """An argparse type: a number that convert reads, from low to high."""
+    def check(text):
+        try:
+            value = convert(text)
+        except ValueError:
+            value = None
+        if value is None or not math.isfinite(value) or not low <= value <= high:
+            raise argparse.ArgumentTypeError("'%s' is not %s" % (text, what))
+        return value
+    return check
 
 
 def build_parser():
@@ -110,7 +103,8 @@ def build_parser():
                               help="the text a^n with the pattern a^(m-1)b")
     grid_options.add_argument("--binary", action="store_true",
                               help="seekmark's binary mode: σ=2 texts and patterns from flipbrew")
-    run.add_argument("--repeat", type=repeat_count, default=3, metavar="R",
+    run.add_argument("--repeat", type=bounded(int, 1, MAX_REPEAT, "a whole number of 1..%d"
+                                              % MAX_REPEAT), default=3, metavar="R",
                      help="runs per point (default 3)")
     run.add_argument("--seed", metavar="SEED", help="seed of the generated texts and patterns "
                      "(default: drawn, and recorded in meta.json)")
@@ -121,7 +115,9 @@ def build_parser():
     run.add_argument("--dry-run", action="store_true", help="print the plan and stop")
     run.add_argument("--yes", action="store_true",
                      help="run a plan over 24 hours, or one needing more disk than is free")
-    run.add_argument("--timeout", type=seconds, metavar="SECONDS",
+    run.add_argument("--timeout", metavar="SECONDS",
+                     type=bounded(float, 0, 10**7, "a number of seconds from 0 (no limit) "
+                                  "to 10000000"),
                      help="time limit of one run (default: ten times the longest run the "
                           "plan expects, at least 60; 0: none)")
     run.add_argument("--quiet", action="store_true", help="print only warnings and errors")

@@ -13,6 +13,7 @@ import shlex
 import shutil
 import statistics
 import time
+from pathlib import Path
 
 from . import plots, records, runner, signals, stats, texts
 from .errors import SweepError
@@ -215,6 +216,8 @@ def finish(sweep, options, meta, stopped):
     for path, render in ((options.export_markdown, records.markdown_table),
                          (options.export_json, records.json_table)):
         if path:
+            if Path(path).resolve().parent == out.resolve():
+                folder.record(Path(path).name)
             records.write_text(path, render(rows))
             files.append(path)
     files += sorted((out / TEXTS).glob("*")) if (out / TEXTS).is_dir() else []
