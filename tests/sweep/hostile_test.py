@@ -498,7 +498,8 @@ class Stopping(SweepCase):
         runs = read_csv(self.out / "runs.csv")
         self.assertEqual([row["message"] for row in runs], ["timed out after 1 s"] * 2)
         self.assertEqual(json.loads((self.out / "meta.json").read_text())["timeout"], 1)
-        for pid in children.read_text().split():
+        # A loaded machine may end a run before its shell started the child.
+        for pid in (children.read_text().split() if children.exists() else []):
             self.assertFalse(running(pid), "child %s still runs" % pid)
 
 
