@@ -427,6 +427,13 @@ class Records(SweepCase):
             for cell in cells(self.out / name):
                 self.assertFalse(cell.startswith(FORMULA_STARTS), (name, cell))
 
+    def test_kept_texts_with_a_relative_out(self):
+        done = self.sweep("run", "--alphabets", "2", "--text-lengths", "80", "--pattern-lengths",
+                          "2", "--repeat", "1", "--keep-texts", "--no-charts", "--seed", "3",
+                          "--out", "relative", "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read_csv(self.folder / "relative" / "runs.csv")[0]["message"], "")
+
     def test_meta_names_the_build_that_ran(self):
         self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
                        "--repeat", "1", "--no-charts")

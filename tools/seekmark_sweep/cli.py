@@ -42,7 +42,7 @@ class Parser(argparse.ArgumentParser):
         if message.startswith("unrecognized arguments: "):
             known = sorted(self.known_options())
             for word in message.split(": ", 1)[1].split():
-                near = difflib.get_close_matches(word.split("=", 1)[0], known, n=3, cutoff=0.6)
+                near = difflib.get_close_matches(word.split("=", 1)[0], known, n=3, cutoff=0.7)
                 if word.startswith("-") and near:
                     message += " (did you mean %s?)" % " or ".join(near)
                     break

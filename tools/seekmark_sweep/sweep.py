@@ -9,6 +9,7 @@ is listed in its manifest first."""
 
 import datetime
 import hashlib
+import os
 import shlex
 import shutil
 import statistics
@@ -73,7 +74,8 @@ class Sweep:
         if self.options.keep_texts:
             text.kept = entry["kept"] = self.keep(path, "%s-s%s-n%d.txt"
                                                   % (mode.value, series.sigma or "", n))
-            text.argument = str(self.out / text.kept)
+            # seekmark runs in OUT/work: name the kept copy absolutely.
+            text.argument = os.path.abspath(self.out / text.kept)
         if mode.writes_text and n >= 10**6:
             self.reporter.note("wrote the %s text of %d bytes at %s MB/s"
                                % (series.label, n, entry["mb_per_second"]))
