@@ -49,8 +49,15 @@ expect "" seekmark-sweep run --pattern-lengths ""
 expect "FILES" seekmark-sweep plot d1 --out ""
 expect "m n sigma" seekmark-sweep plot d1 --out c.png --against ""
 expect "DIRS" seekmark-sweep plot d1 ""
-expect "--out --against --help" seekmark-sweep plot d1 -
+expect "--out --against --force --help" seekmark-sweep plot d1 -
+expect "--force" seekmark-sweep plot d1 --f
 expect "--programs" seekmark-sweep replay d1 --p
+expect "--quiet" seekmark-sweep replay d1 --q
+expect "--dry-run" seekmark-sweep run --alphabets 2 --dr
+expect "--timeout" seekmark-sweep run --ti
+expect "" seekmark-sweep run --timeout ""
+expect "--yes" seekmark-sweep run --y
+expect "--quiet" seekmark-sweep run --q
 expect "DIRS" seekmark-sweep replay ""
 expect "--export-markdown --export-json" seekmark-sweep run --ex
 

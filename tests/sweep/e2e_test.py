@@ -64,8 +64,10 @@ class SweepCase(unittest.TestCase):
                               capture_output=True, text=True, check=False, **options)
 
     def run_sweep(self, *arguments, status=0, out=None):
-        done = self.sweep("run", *arguments, "--out", str(out or self.out), "--programs",
-                          str(PROGRAMS), "--dictionary", str(DICTIONARY))
+        """A sweep, seeded unless the arguments give a seed: no outcome rests on a draw."""
+        seed = [] if "--seed" in arguments else ["--seed", "7"]
+        done = self.sweep("run", *arguments, *seed, "--out", str(out or self.out),
+                          "--programs", str(PROGRAMS), "--dictionary", str(DICTIONARY))
         self.assertEqual(done.returncode, status, done.stderr)
         self.assertNotIn("Traceback", done.stderr)
         return done
@@ -344,8 +346,8 @@ class BadInput(SweepCase):
         self.assertFalse(self.out.exists())
 
     def test_force_writes_into_a_used_folder(self):
-        self.out.mkdir()
-        (self.out / "runs.csv").write_text("old")
+        self.run_sweep("--worst-case", "--text-lengths", "50", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts")
         (self.out / "notes.txt").write_text("mine")
         self.run_sweep("--worst-case", "--text-lengths", "50", "--pattern-lengths", "2",
                        "--repeat", "1", "--force", "--no-charts")
@@ -359,7 +361,7 @@ class BadInput(SweepCase):
         self.assertEqual((done.returncode, done.stdout), (0, "seekmark-sweep %s\n" % version))
         cases = [([], "run, plot or replay"), (["launch"], "invalid choice"),
                  (["replay", str(self.folder)], "not a readable sweep folder"),
-                 (["plot", str(self.folder), "--out", "x.png"], "no readable runs.csv")]
+                 (["plot", str(self.folder), "--out", "x.png"], "not a readable sweep folder")]
         for arguments, words in cases:
             with self.subTest(arguments=arguments):
                 done = self.sweep(*arguments)
@@ -372,7 +374,7 @@ class Replay(SweepCase):
     def test_replay_agrees_then_finds_a_changed_count(self):
         self.run_sweep("--alphabets", "200", "--worst-case", "--binary", "--texts", str(GPL),
                        "--text-lengths", "2000", "--pattern-lengths", "5", "--repeat", "1",
-                       "--no-charts")
+                       "--no-charts", "--seed", "11")
         runs = read_csv(self.out / "runs.csv")
         self.assertEqual([row["mode"] for row in runs],
                          ["uniform", "binary", "worst-case", "text"])
@@ -417,8 +419,9 @@ class Plot(SweepCase):
         for name in ("both.png", "both.svg", "both.gp"):
             self.assertGreater((self.folder / name).stat().st_size, 0, name)
         script = (self.folder / "both.gp").read_text()
-        self.assertIn('"σ=2: runs"', script)
-        self.assertIn('"worst case: expected"', script)
+        self.assertIn("'σ=2: runs'", script)
+        self.assertIn("'worst case: expected'", script)
+        self.assertIn("  both.png\n", done.stdout)
         self.assertRegex(script, r"set title .* — 1 repeat — \d{4}-\d\d-\d\d")
         # The same series from two sweeps: the legend names the sweeps.
         shutil.copytree(first, self.folder / "uniform-2-again")
@@ -426,9 +429,9 @@ class Plot(SweepCase):
                           str(second), "--out", "same.svg")
         self.assertEqual(done.returncode, 0, done.stderr)
         script = (self.folder / "same.gp").read_text()
-        self.assertIn('"uniform-2: σ=2: runs"', script)
-        self.assertIn('"uniform-2-again: σ=2: runs"', script)
-        self.assertIn('"worst: worst case: runs"', script)
+        self.assertIn("'uniform-2: σ=2: runs'", script)
+        self.assertIn("'uniform-2-again: σ=2: runs'", script)
+        self.assertIn("'worst: worst case: runs'", script)
         done = self.sweep("plot", str(first), "--out", "sigma.png", "--against", "sigma")
         self.assertEqual(done.returncode, 2)
         self.assertIn("no data for a chart against sigma", done.stderr)

@@ -5,15 +5,22 @@ statistics and expectations, the grid's refusals, report parsing, tables, charts
 """
 
 import json
+import os
 import random
+import shutil
 import sys
+import tempfile
 import unittest
+from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import axes, grid, plots, points, records, runner, stats, texts
+from seekmark_sweep import axes, plots, points, records, runner, stats, texts
+from seekmark_sweep import plan as grid
+from seekmark_sweep import folder
+from seekmark_sweep.modes import Mode
 from seekmark_sweep.errors import UsageError
 from seekmark_sweep.version import version_from_cmake
 
@@ -246,6 +253,61 @@ class Grid(unittest.TestCase):
         self.assertEqual([n for _, n, _ in alone], [100])
 
 
+class Plans(unittest.TestCase):
+    def plan(self, axes, repeat=1, free_texts=None):
+        return grid.Plan(grid.groups(axes, free_texts or {}), repeat, keep_texts=True)
+
+    def test_cost_and_refusal(self):
+        small = self.plan(grid.Axes(worst_case=True, text_lengths=[1000], pattern_lengths=[2]))
+        self.assertEqual(small.runs, 1)
+        self.assertIsNone(grid.refusal(small, free=10**9))
+        self.assertIn("of disk", grid.refusal(small, free=10))
+        self.assertIsNone(grid.refusal(small, free=None))
+        self.assertEqual(small.default_timeout(), grid.MIN_TIMEOUT)
+        huge = self.plan(grid.Axes(alphabets=list(range(2, 257)), text_lengths=[1000],
+                                   pattern_lengths=list(range(1, 512))), repeat=3)
+        self.assertEqual(huge.runs, 390915)
+        self.assertIn("more than 24 h", grid.refusal(huge, free=10**12))
+        long_run = self.plan(grid.Axes(worst_case=True, text_lengths=[10**7],
+                                       pattern_lengths=[200]))
+        self.assertGreater(long_run.default_timeout(), 10 * 4)
+        self.assertEqual(grid.duration(59), "0 h 01 min")
+        self.assertEqual(grid.duration(3600 * 25 + 1), "25 h 01 min")
+        data = small.as_data()
+        self.assertEqual(data["points"][0]["mode"], "worst-case")
+        json.dumps(data)
+
+
+class Safety(unittest.TestCase):
+    def test_patterns_and_names_that_a_spreadsheet_would_run(self):
+        cases = [(b"=2+5", ("3d322b35", "hex")), (b"-x", ("2d78", "hex")),
+                 (b"@a", ("4061", "hex")), (b"+1", ("2b31", "hex")), (b"a=b", ("a=b", "text")),
+                 (b"\tx", ("0978", "hex"))]
+        for pattern, expected in cases:
+            with self.subTest(pattern=pattern):
+                self.assertEqual(texts.encode_pattern(pattern), expected)
+                self.assertEqual(texts.decode_pattern(*expected), pattern)
+        self.assertEqual(Mode.TEXT.label(path="/d/=HYPERLINK(1).txt"), "./=HYPERLINK(1).txt")
+        self.assertEqual(Mode.WORDS.label(path="/d/-x"), "./-x, words")
+        self.assertEqual(folder.safe_cell("-1 message"), "'-1 message")
+        self.assertEqual(folder.safe_cell("ok"), "ok")
+
+    def test_manifest_names_cannot_leave_the_folder(self):
+        root = Path(tempfile.mkdtemp())
+        try:
+            (root / "texts").mkdir()
+            os.symlink("/tmp", root / "link")
+            cases = [("runs.csv", root / "runs.csv"), ("texts/a.txt", root / "texts/a.txt"),
+                     ("texts/", root / "texts"), ("../x", None), ("/etc/passwd", None),
+                     ("link/a", None), ("texts/../../x", None), ("", None), ("a\\..\\b", None),
+                     ("./runs.csv", root / "runs.csv"), ("missing/a", None)]
+            for name, expected in cases:
+                with self.subTest(name=name):
+                    self.assertEqual(folder.member(root, name), expected)
+        finally:
+            shutil.rmtree(root)
+
+
 class Reports(unittest.TestCase):
     def test_seekmark_reports(self):
         cases = [
@@ -322,7 +384,7 @@ class Charts(unittest.TestCase):
         script = plots.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,
                                     "2026-01-01")
         self.assertIn("slope 1.00", script)
-        self.assertIn('"growth." . format', script)
+        self.assertIn("'growth' . \".\" . format", script)
         self.assertIn('"png svg"', script)
         self.assertIn("3 repeats", script)
         self.assertIn("n=10^3, 10^4, 10^5", script)
@@ -338,8 +400,18 @@ class Charts(unittest.TestCase):
         for kind in ("m", "n", "sigma"):
             self.assertIsNone(plots.chart_script(kind, "c", points.summarize(rows), 1, "d"))
 
-    def test_labels_cannot_break_the_script(self):
-        self.assertEqual(plots.quoted('a"b\\c\nd'), '"a\\"b\\\\c\\nd"')
+    def test_labels_reach_gnuplot_as_single_quoted_text(self):
+        cases = [
+            ('a"b\\c', "'a\"b\\c'"),
+            ("it's", "'it''s'"),
+            ("`touch x` @m $(id)", "'`touch x` @m $(id)'"),
+            ("one\ntwo", "'one' . \"\\n\" . 'two'"),
+            ("tab\there\r", "'tab\\x09here\\x0d'"),
+            ("bad\udcff", "'bad\\xff'"),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(plots.quoted(text), expected)
 
 
 class Version(unittest.TestCase):

@@ -5,6 +5,7 @@ arithmetic range A..B (step 1) or A..B+S (step S), the older form A-B, or a
 geometric range A..BxF (A, A*F, A*F^2 ... up to B, each rounded to a whole
 number). Duplicates are dropped, the first occurrence keeping its place."""
 
+import decimal
 import re
 
 from .errors import UsageError
@@ -12,6 +13,7 @@ from .errors import UsageError
 MAX_PATTERN = 511          # seekmark reads at most 511 pattern bytes
 MAX_TEXT = 2**31 - 1       # text lengths and counts are signed 32-bit in seekmark
 MAX_VALUES = 10000         # a list longer than this is surely a typing slip
+LARGEST = 10**15           # far beyond every axis' limit; larger numbers are refused as typed
 
 NUMBER = r"(\d+(?:\.\d+)?(?:[eE]\d+)?)"
 RANGE = re.compile(NUMBER + r"\.\." + NUMBER + r"(?:([+x])" + NUMBER + r")?\Z")
@@ -22,8 +24,10 @@ def whole_number(text, option):
     """'1000', '1e6', '2.5e3' -> int; refuses fractions."""
     if not re.fullmatch(NUMBER, text):
         raise UsageError("%s: '%s' is not a number" % (option, text))
-    value = float(text) if re.search(r"[.eE]", text) else int(text)
-    if value != int(value):
+    value = decimal.Decimal(text)     # exact: 1e400 is a number, not infinity
+    if value > LARGEST:
+        raise UsageError("%s: '%s' is far too large" % (option, text))
+    if value != value.to_integral_value():
         raise UsageError("%s: '%s' is not a whole number" % (option, text))
     return int(value)
 
@@ -49,10 +53,11 @@ def parse_item(item, option):
         if (last - first) // size >= MAX_VALUES:
             raise UsageError("%s: '%s' gives more than %d values" % (option, item, MAX_VALUES))
         return list(range(first, last + 1, size))
-    factor = float(step)
-    if factor <= 1 or first < 1:
+    factor = decimal.Decimal(step)
+    if factor <= 1 or factor > LARGEST or first < 1:
         raise UsageError("%s: a geometric range needs a start of 1 or more and a factor "
                          "above 1: '%s'" % (option, item))
+    factor = float(factor)
     values, value = [], float(first)
     while value <= last * (1 + 1e-9):
         values.append(int(round(value)))

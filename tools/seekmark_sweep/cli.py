@@ -2,24 +2,50 @@
 anything runs. Every refusal is one line on standard error and exit status 2."""
 
 import argparse
+import difflib
+import math
 import os
 import random
 import shutil
 import sys
 from pathlib import Path
 
-from . import axes, compare, grid, plots, replay, runner, sweep, texts
+from . import axes, compare, plan as plans, replay, runner, signals, sweep, texts
 from .errors import SweepError, UsageError
+from .folder import (MANIFEST, META, RUNS, SCRATCH, SUMMARY, TEXTS, WORK, Folder,
+                     read_manifest, remove_listed)
+from .messages import PROGRAM, Reporter
+from .modes import Mode
+from .plots import CHARTS, chart_files
 from .version import version
 
-PROGRAM = "seekmark-sweep"
-OUTPUTS = ("runs.csv", "summary.csv", "meta.json", "replay.csv", "work", "texts")
+MAX_REPEAT = 100000
 
 
 class Parser(argparse.ArgumentParser):
-    """argparse that reports a bad command line as a UsageError."""
+    """argparse that wants options written out in full and reports a bad command
+    line as a UsageError, suggesting the nearest options for one it does not know."""
+
+    def __init__(self, *arguments, **options):
+        options.setdefault("allow_abbrev", False)
+        super().__init__(*arguments, **options)
+
+    def known_options(self):
+        found = set(self._option_string_actions)
+        for action in self._actions:
+            if isinstance(action, argparse._SubParsersAction):  # pylint: disable=protected-access
+                for parser in action.choices.values():
+                    found |= parser.known_options()
+        return found
 
     def error(self, message):
+        if message.startswith("unrecognized arguments: "):
+            known = sorted(self.known_options())
+            for word in message.split(": ", 1)[1].split():
+                near = difflib.get_close_matches(word.split("=", 1)[0], known, n=3, cutoff=0.7)
+                if word.startswith("-") and near:
+                    message += " (did you mean %s?)" % " or ".join(near)
+                    break
         raise UsageError(message)
 
     def _print_message(self, message, file=None):
@@ -37,6 +63,19 @@ def value_list(parse):
             # argparse names the option itself.
             raise argparse.ArgumentTypeError(str(error).split(": ", 1)[-1]) from None
     return convert
+
+
+def bounded(convert, low, high, what):
+    """An argparse type: a number that convert reads, from low to high."""
+    def check(text):
+        try:
+            value = convert(text)
+        except ValueError:
+            value = None
+        if value is None or not math.isfinite(value) or not low <= value <= high:
+            raise argparse.ArgumentTypeError("'%s' is not %s" % (text, what))
+        return value
+    return check
 
 
 def build_parser():
@@ -64,12 +103,24 @@ def build_parser():
                               help="the text a^n with the pattern a^(m-1)b")
     grid_options.add_argument("--binary", action="store_true",
                               help="seekmark's binary mode: σ=2 texts and patterns from flipbrew")
-    run.add_argument("--repeat", type=int, default=3, metavar="R",
+    run.add_argument("--repeat", type=bounded(int, 1, MAX_REPEAT, "a whole number of 1..%d"
+                                              % MAX_REPEAT), default=3, metavar="R",
                      help="runs per point (default 3)")
     run.add_argument("--seed", metavar="SEED", help="seed of the generated texts and patterns "
                      "(default: drawn, and recorded in meta.json)")
     run.add_argument("--out", required=True, metavar="DIR", help="output folder")
-    run.add_argument("--force", action="store_true", help="write into a non-empty --out")
+    run.add_argument("--force", action="store_true",
+                     help="write into a non-empty --out, removing the files an earlier sweep "
+                          "wrote there (its manifest.json lists them)")
+    run.add_argument("--dry-run", action="store_true", help="print the plan and stop")
+    run.add_argument("--yes", action="store_true",
+                     help="run a plan over 24 hours, or one needing more disk than is free")
+    run.add_argument("--timeout", metavar="SECONDS",
+                     type=bounded(float, 0, 10**7, "a number of seconds from 0 (no limit) "
+                                  "to 10000000"),
+                     help="time limit of one run (default: ten times the longest run the "
+                          "plan expects, at least 60; 0: none)")
+    run.add_argument("--quiet", action="store_true", help="print only warnings and errors")
     run.add_argument("--keep-texts", action="store_true",
                      help="keep the generated texts in DIR/texts (binary-mode runs need "
                           "them to be replayed)")
@@ -85,6 +136,7 @@ def build_parser():
     plot.add_argument("folders", metavar="DIR", nargs="+", help="folders of earlier sweeps")
     plot.add_argument("--out", required=True, metavar="FILE",
                       help="chart file; FILE.png, FILE.svg and FILE.gp are written")
+    plot.add_argument("--force", action="store_true", help="replace existing chart files")
     plot.add_argument("--against", choices=("m", "n", "sigma"), default="m",
                       help="x axis: m (comparisons per alignment, default), n (growth, "
                            "log-log) or sigma (nanoseconds per comparison)")
@@ -92,6 +144,7 @@ def build_parser():
     again = commands.add_parser("replay", help="re-run every recorded text and pattern")
     again.add_argument("folder", metavar="DIR", help="folder of an earlier sweep")
     again.add_argument("--programs", metavar="DIR", help="folder of seekmark to replay with")
+    again.add_argument("--quiet", action="store_true", help="print only warnings and errors")
     return parser
 
 
@@ -100,6 +153,9 @@ def readable_texts(paths):
     sizes = {}
     for name in paths or []:
         path = Path(name)
+        if path.exists() and not path.is_file():
+            # A device or a pipe has no size, and may never end.
+            raise UsageError("the text %s is not a regular file" % name)
         try:
             with open(path, "rb") as text:
                 text.read(1)
@@ -109,34 +165,70 @@ def readable_texts(paths):
     return sizes
 
 
-def check_out(folder, force):
-    """--out must be a folder that we may write and, without --force, empty."""
-    path = Path(folder)
+def foreign_outputs(path, options):
+    """What in a used --out the sweep would write over though it did not write it."""
+    listed = set(read_manifest(path))
+    ours = [RUNS, SUMMARY, META, WORK, MANIFEST]
+    if options.keep_texts:
+        ours.append(TEXTS)
+    if not options.no_charts:
+        ours += [name for chart, _, _ in CHARTS.values() for name in chart_files(chart)]
+    found = []
+    for name in ours:
+        target = path / name
+        if not (target.exists() or target.is_symlink()) or name == MANIFEST:
+            continue
+        if name not in listed and name + "/" not in listed:
+            found.append(name)
+        elif name == WORK and (target.is_symlink() or not target.is_dir() or any(
+                entry.name not in SCRATCH for entry in target.iterdir())):
+            found.append(name)
+    return found
+
+
+def check_out(options):
+    """--out must be a folder that we may write: empty, or with --force one whose
+    files in the way were all written by an earlier sweep. Changes nothing."""
+    path = Path(options.out)
     if path.exists() and not path.is_dir():
-        raise UsageError("--out %s exists and is not a folder" % folder)
+        raise UsageError("--out %s exists and is not a folder" % options.out)
     if path.is_dir() and any(path.iterdir()):
-        if not force:
+        if not options.force:
             raise UsageError("--out %s is not empty: choose another folder or add --force"
-                             % folder)
-        for name in OUTPUTS:
-            target = path / name
-            if target.is_dir():
-                shutil.rmtree(target)
-            elif target.exists():
-                target.unlink()
-        for chart, _, _ in plots.CHARTS.values():
-            for suffix in (".gp", ".png", ".svg"):
-                (path / (chart + suffix)).unlink(missing_ok=True)
+                             % options.out)
+        foreign = foreign_outputs(path, options)
+        if foreign:
+            raise UsageError("--out %s holds %s, which seekmark-sweep did not write: move it "
+                             "away or choose another folder" % (options.out, ", ".join(foreign)))
+    parent = path
+    while not parent.exists() and parent != parent.parent:
+        parent = parent.parent
+    if parent.exists() and not parent.is_dir():
+        raise UsageError("cannot write to --out %s: %s is not a folder" % (options.out, parent))
+    if not os.access(parent, os.W_OK | os.X_OK):
+        raise UsageError("cannot write to --out %s: %s is not writable" % (options.out, parent))
     try:
+        return shutil.disk_usage(parent).free
+    except OSError:
+        return None
+
+
+def make_out(folder):
+    """Clears what an earlier sweep wrote (check_out has allowed it) and makes the
+    folder."""
+    path = Path(folder)
+    try:
+        if path.is_dir():
+            remove_listed(path)
         path.mkdir(parents=True, exist_ok=True)
-        probe = path / ".seekmark-sweep-probe"
-        probe.write_bytes(b"")
-        probe.unlink()
+        result = Folder(path)
+        result.write_manifest()
     except OSError as error:
         raise UsageError("cannot write to --out %s: %s" % (folder, error.strerror or error))
+    return result
 
 
-def check_writable_file(name, option):
+def check_writable_file(name, option, out):
     """An export file must be creatable or writable: open it for appending (which
     changes no content), and remove it again when it did not exist before."""
     if name is None:
@@ -145,6 +237,9 @@ def check_writable_file(name, option):
     existed = path.exists()
     if path.is_dir():
         raise UsageError("%s %s: that is a folder" % (option, name))
+    if path.parent.resolve() == Path(out).resolve() and path.name in (
+            RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS):
+        raise UsageError("%s %s: that is one of the sweep's own files" % (option, name))
     try:
         with open(path, "ab"):
             pass
@@ -174,10 +269,11 @@ def find_dictionary(given, program):
 
 def check_pattern_windows(plan):
     """Patterns cut from a text must fit in one of its lines."""
-    for series, n, points in plan:
-        if series.mode != "text":
+    for series, n, points in plan.groups:
+        if series.mode is not Mode.TEXT:
             continue
-        content = Path(series.path).read_bytes()[:n]
+        with open(series.path, "rb") as source:
+            content = source.read(n)
         for point in points:
             if not texts.has_pattern_window(content, point.m):
                 raise UsageError("%s: no line of %s has %d bytes to cut a pattern from; use "
@@ -185,63 +281,86 @@ def check_pattern_windows(plan):
 
 
 def prepare_run(options, script_dir):
-    """Everything that can be checked before the first run: (plan, program, seed)."""
-    if options.repeat < 1:
-        raise UsageError("--repeat must be at least 1")
+    """Everything that can be checked before the first run, and the plan: gives
+    (plan, program, free disk or None). Changes no file."""
     sizes = readable_texts(options.texts)
-    plan = grid.groups(grid.Axes(text_lengths=options.text_lengths,
-                                 pattern_lengths=options.pattern_lengths,
-                                 alphabets=options.alphabets, word_counts=options.word_counts,
-                                 texts=list(sizes), worst_case=options.worst_case,
-                                 binary=options.binary), sizes)
+    grid = plans.groups(plans.Axes(text_lengths=options.text_lengths,
+                                   pattern_lengths=options.pattern_lengths,
+                                   alphabets=options.alphabets,
+                                   word_counts=options.word_counts, texts=list(sizes),
+                                   worst_case=options.worst_case, binary=options.binary),
+                        sizes)
+    plan = plans.Plan(grid, options.repeat, options.keep_texts, sizes)
     check_pattern_windows(plan)
     program = runner.find_seekmark(options.programs, script_dir)
     runner.check_seekmark(program)
     options.dictionary = (find_dictionary(options.dictionary, program)
                           if options.word_counts else None)
-    check_writable_file(options.export_markdown, "--export-markdown")
-    check_writable_file(options.export_json, "--export-json")
-    check_out(options.out, options.force)
+    check_writable_file(options.export_markdown, "--export-markdown", options.out)
+    check_writable_file(options.export_json, "--export-json", options.out)
+    free = check_out(options)
+    if options.timeout is None:
+        options.timeout = round(plan.default_timeout())
+    return plan, program, free
+
+
+def run_command(options, script_dir, argv, reporter):
+    plan, program, free = prepare_run(options, script_dir)
+    described = plans.describe(plan, free, options.timeout)
+    if options.dry_run:
+        print(described, flush=True)
+        return 0
+    reporter.note(described)
+    refused = plans.refusal(plan, free)
+    if refused and not options.yes:
+        raise UsageError(refused)
+    folder = make_out(options.out)
     seed = options.seed if options.seed is not None else \
         str(random.SystemRandom().randrange(2**32))
-    return plan, program, seed
+    return sweep.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter)
 
 
-def dispatch(script_dir, argv):
+def dispatch(script_dir, argv, reporter):
     options = build_parser().parse_args(argv)
     if options.command is None:
         raise UsageError("say what to do: run, plot or replay (see --help)")
+    reporter.quiet = getattr(options, "quiet", False)
     if options.command == "run":
-        plan, program, seed = prepare_run(options, script_dir)
-        return sweep.run(options, plan, program, seed, [PROGRAM] + argv)
+        return run_command(options, script_dir, argv, reporter)
     if options.command == "plot":
-        return compare.plot_folders(options.folders, options.out, options.against)
-    return replay.replay(options.folder, options.programs, script_dir)
+        return compare.plot_folders(options.folders, options.out, options.against,
+                                    options.force, reporter)
+    return replay.replay(options.folder, options.programs, script_dir, reporter)
 
 
 def main(script_dir, argv=None):
     argv = sys.argv[1:] if argv is None else argv
+    for stream in (sys.stdout, sys.stderr):
+        # Names that are not UTF-8 are shown with escapes, never a traceback.
+        stream.reconfigure(errors="backslashreplace")
+    reporter = Reporter()
     try:
-        status = dispatch(script_dir, argv)
+        signals.install()
+        status = dispatch(script_dir, argv, reporter)
     except SystemExit as done:          # --help and --version
         status = done.code or 0
     except UsageError as error:
-        print("%s: %s" % (PROGRAM, error), file=sys.stderr)
+        reporter.error(str(error))
         status = 2
     except SweepError as error:
-        print("%s: %s" % (PROGRAM, error), file=sys.stderr)
+        reporter.error(str(error))
         status = 1
-    except KeyboardInterrupt:
-        print("%s: interrupted" % PROGRAM, file=sys.stderr)
-        status = 130
+    except KeyboardInterrupt as stop:
+        reporter.error("interrupted" if not isinstance(stop, signals.Stopped)
+                       else "stopped by " + stop.name)
+        status = signals.status_of(stop)
     except OSError as error:
-        print("%s: %s" % (PROGRAM, error), file=sys.stderr)
+        reporter.error(str(error))
         status = 1
     try:
         sys.stdout.flush()
     except OSError as error:
-        print("%s: cannot write to standard output: %s" % (PROGRAM, error.strerror or error),
-              file=sys.stderr)
+        reporter.error("cannot write to standard output: %s" % (error.strerror or error))
         # Nothing more can reach it; spare the interpreter a second failing flush at exit.
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         return 1

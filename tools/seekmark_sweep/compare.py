@@ -1,37 +1,46 @@
 """`seekmark-sweep plot DIR... --out FILE`: several sweeps in one chart. When the
 same series (say σ=2) comes from several sweeps, the legend names each by its
-sweep's folder."""
+sweep's folder. Existing chart files are replaced only with --force."""
 
 import datetime
-import sys
 from pathlib import Path
 
-from . import plots, records
+from . import plots
 from .errors import UsageError
+from .folder import read_sweep
 from .points import summarize
 
 
-def plot_folders(folders, out, against):
+def chart_target(out, force):
+    """The chart's folder and name from --out FILE; refuses to overwrite without
+    force, and names gnuplot cannot write as they are."""
+    target = Path(out)
+    if target.suffix in (".png", ".svg", ".gp"):
+        target = target.with_suffix("")
+    if not target.name or any(plots.visible(c) != c for c in target.name):
+        raise UsageError("--out %s: a chart name needs printable characters only"
+                         % plots.visible_text(out))
+    if not target.parent.is_dir():
+        raise UsageError("--out %s: no folder %s" % (out, target.parent))
+    present = [target.parent / name for name in plots.chart_files(target.name)
+               if (target.parent / name).exists() or (target.parent / name).is_symlink()]
+    if present and not force:
+        raise UsageError("--out %s: %s exists; add --force to replace it"
+                         % (out, ", ".join(str(path) for path in present)))
+    return target, present
+
+
+def plot_folders(folders, out, against, force, reporter):
+    target, present = chart_target(out, force)
     points, repeats = [], set()
     for folder in folders:
-        try:
-            rows = records.read_runs(Path(folder) / "runs.csv")
-        except OSError as error:
-            raise UsageError("%s holds no readable runs.csv: %s" % (folder,
-                                                                    error.strerror)) from None
+        _, rows = read_sweep(folder, need_meta=False)
         name = Path(folder).resolve().name
         for fields, pooled, runs in summarize(rows):
             points.append((dict(fields, sweep=name), pooled, runs))
         # The repeats each sweep ran, from its rows: meta.json may be missing.
-        done = [records.number(row.get("repeat")) for row in rows]
-        done = [count for count in done if isinstance(count, int)]
-        if done:
-            repeats.add(max(done))
-    target = Path(out)
-    if target.suffix in (".png", ".svg", ".gp"):
-        target = target.with_suffix("")
-    if not target.parent.is_dir():
-        raise UsageError("--out %s: no folder %s" % (out, target.parent))
+        if rows:
+            repeats.add(max(row["repeat"] for row in rows))
     # Name the sweep in the legend only where the same series comes from several.
     sweeps_of = {}
     for fields, _, _ in points:
@@ -42,10 +51,12 @@ def plot_folders(folders, out, against):
                               prefix_of=lambda fields: fields["sweep"] + ": " if several else "")
     if text is None:
         raise UsageError("the sweeps hold no data for a chart against %s" % against)
+    for path in present:       # --force: gnuplot writes new files, not through old links
+        path.unlink()
     made, problem = plots.draw(target.parent, target.name, text)
-    for path in made:
-        print(path)
+    print("files written:\n" + "".join("  %s\n" % path for path in made), end="", flush=True)
     if problem:
-        print("seekmark-sweep: " + problem, file=sys.stderr)
+        reporter.warn(problem)
         return 1
     return 0
+

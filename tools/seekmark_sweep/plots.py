@@ -1,22 +1,49 @@
 """Charts drawn by gnuplot. Each chart is one self-contained script NAME.gp (the
 data sit inside it) that writes NAME.png and NAME.svg in its own folder, so a user
 can edit the script and run `gnuplot NAME.gp` again. Building a script is pure;
-draw() runs gnuplot."""
+draw() runs gnuplot.
+
+Every text that can carry a name, a pattern or anything read from a file reaches
+gnuplot through quoted(): gnuplot expands backquotes and @macros on every line
+except inside single-quoted strings, and reads backslash escapes only in
+double-quoted ones, so a single-quoted string is taken as it is written."""
 
 import math
 import shutil
 import subprocess
+import unicodedata
 from pathlib import Path
+
+from .folder import replace_file
+from .modes import Mode
 
 from .stats import MIN_MEDIAN_MS, fit_slope
 
 SIZE = "1100,640"
 
 
+def visible(character):
+    """A character as a chart shows it: control characters and bytes that were not
+    UTF-8 as \\xNN."""
+    code = ord(character)
+    if 0xDC80 <= code <= 0xDCFF:          # a byte kept by surrogateescape
+        return "\\x%02x" % (code - 0xDC00)
+    if unicodedata.category(character) in ("Cc", "Cs", "Zl", "Zp"):
+        return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code
+    return character
+
+
+def visible_text(text):
+    return "".join(visible(c) for c in str(text))
+
+
 def quoted(text):
-    """A gnuplot double-quoted string; a line feed becomes gnuplot's \\n."""
-    escaped = str(text).replace("\\", "\\\\").replace('"', '\\"')
-    return '"' + escaped.replace("\n", "\\n") + '"'
+    """text as a gnuplot string expression that gnuplot cannot expand: single-quoted
+    pieces (a quote doubled), joined by the constant "\\n" where text has a line feed."""
+    lines = str(text).split("\n")
+    pieces = ["'" + visible_text(line).replace("'", "''") + "'"
+              for line in lines]
+    return ' . "\\n" . '.join(pieces)
 
 
 def show_number(value):
@@ -44,7 +71,7 @@ def title(what, points, repeats, date):
                                       for f, _, _ in points if f[key] != ""])
         if phrase:
             parts.append(phrase)
-    texts = sorted({f["series"] for f, _, _ in points if f["mode"] in ("text", "words")})
+    texts = sorted({f["series"] for f, _, _ in points if f["mode"].own_text})
     parts += texts
     counts = sorted({repeats} if isinstance(repeats, int) else set(repeats or ()))
     if counts:
@@ -61,7 +88,7 @@ def datablock(name, pairs):
 def script(name, settings, blocks, plot_body):
     """A gnuplot script writing name.png and name.svg."""
     return "".join([
-        "# Drawn by seekmark-sweep; edit and run `gnuplot %s.gp` in this folder.\n" % name,
+        "# Drawn by seekmark-sweep; edit it and run it with gnuplot in this folder.\n",
         "set encoding utf8\n",
         *blocks,
         settings,
@@ -71,7 +98,7 @@ def script(name, settings, blocks, plot_body):
         '    } else {\n',
         '        set terminal svg noenhanced size %s dynamic font "sans,11"\n' % SIZE,
         '    }\n',
-        '    set output "%s." . format\n' % name,
+        '    set output %s . "." . format\n' % quoted(name),
         plot_body,
         "    set output\n",
         "}\n"])
@@ -172,7 +199,7 @@ def sigma_chart(points, chart_title, prefix_of=lambda fields: ""):
     totals = {}
     for fields, pooled, _ in points:
         # Runs shorter than MIN_MEDIAN_MS are mostly clock granularity.
-        if fields["mode"] != "uniform" or not pooled["comparisons"] \
+        if fields["mode"] is not Mode.UNIFORM or not pooled["comparisons"] \
                 or pooled["ms_median"] < MIN_MEDIAN_MS:
             continue
         key = (prefix_of(fields), fields["n"])
@@ -212,12 +239,21 @@ def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: "")
     return script(name, settings, blocks, body)
 
 
+def chart_files(name):
+    return [name + suffix for suffix in (".gp", ".png", ".svg")]
+
+
 def draw(folder, name, text):
-    """Writes folder/name.gp and runs gnuplot there; gives the files written and a
-    note when nothing could be drawn."""
+    """Writes name.gp in folder (a Folder, which lists what is written, or a path) and
+    runs gnuplot there; gives the files written and a note when nothing could be
+    drawn."""
+    if hasattr(folder, "record"):
+        for file in chart_files(name):
+            folder.record(file)
+        folder = folder.path
     folder = Path(folder)
     gp = folder / (name + ".gp")
-    gp.write_text(text, encoding="utf-8")
+    replace_file(gp, text.encode("utf-8", "surrogateescape"))
     if shutil.which("gnuplot") is None:
         return [gp], "gnuplot is not installed (Debian: gnuplot-nox); %s kept" % gp
     done = subprocess.run(["gnuplot", gp.name], cwd=folder, capture_output=True, check=False)

@@ -1,10 +1,17 @@
 """Run rows grouped into points, and each point's pooled statistics. Pure: takes
 rows as written to runs.csv (strings) or as the sweep holds them (numbers)."""
 
+from .modes import Mode
 from .records import number
 from .stats import pool
 
 POINT_FIELDS = ("mode", "series", "n", "m", "sigma", "word_count")
+
+
+def mode_of(row):
+    """The row's Mode: rows read back hold one, rows of a running sweep its name."""
+    mode = row.get("mode")
+    return mode if isinstance(mode, Mode) else Mode.named(mode)
 
 
 def point_key(row):
@@ -12,7 +19,7 @@ def point_key(row):
     are told apart by path, since two may share a file name."""
     words = number(row.get("word_count"))
     length = ("words", words) if words is not None else ("m", number(row.get("m")))
-    path = row.get("text", "") if row.get("mode") in ("text", "words") else ""
+    path = row.get("text", "") if mode_of(row).own_text else ""
     return (row["series"], path, number(row["n"]), length)
 
 
@@ -46,6 +53,7 @@ def summarize(rows):
         else:
             fields["m"] = number(first.get("m"))
         fields = {name: "" if value is None else value for name, value in fields.items()}
+        fields["mode"] = mode_of(first)
         pooled = pool(runs)
         good = [run for run in runs if run["ok"] and run["alignments"] > 0]
         pooled["m_mean"] = sum(run["m"] for run in good) / len(good) if good else None

@@ -2,15 +2,13 @@
 end table (one row per point, also as Markdown or JSON), and meta.json."""
 
 import csv
+import io
 import json
 import os
 import platform
 import sys
 
-RUN_COLUMNS = ["mode", "series", "n", "m", "sigma", "text", "text_sha256", "word_count",
-               "repeat", "pattern", "pattern_encoding", "count", "milliseconds",
-               "match_position", "alignments", "expected_per_alignment", "exit_status",
-               "message", "utc_start", "utc_end"]
+from .folder import RUN_COLUMNS, RUNS, ENCODING, replace_file, write_rows
 SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
                    "ms_median", "ms_min", "ms_max", "ns_per_comparison", "alignments",
                    "comparisons_per_alignment", "expected_per_alignment", "ratio"]
@@ -20,23 +18,18 @@ class RunWriter:
     """runs.csv, written and flushed row by row so that an interrupted sweep keeps
     every finished run."""
 
-    def __init__(self, path):
-        self.file = open(path, "w", newline="", encoding="utf-8")  # closed in close()
+    def __init__(self, folder):
+        self.file = folder.create(RUNS)   # closed in close()
         self.writer = csv.DictWriter(self.file, fieldnames=RUN_COLUMNS, extrasaction="ignore")
         self.writer.writeheader()
         self.file.flush()
 
     def write(self, row):
-        self.writer.writerow(row)
+        write_rows(self.writer, [row])
         self.file.flush()
 
     def close(self):
         self.file.close()
-
-
-def read_runs(path):
-    with open(path, newline="", encoding="utf-8") as source:
-        return list(csv.DictReader(source))
 
 
 def number(value):
@@ -56,7 +49,7 @@ def summary_rows(points):
     rows = []
     for fields, pooled in points:
         row = {column: "" for column in SUMMARY_COLUMNS}
-        row.update(fields)
+        row.update(fields, mode=getattr(fields["mode"], "value", fields["mode"]))
         for column in SUMMARY_COLUMNS:
             value = pooled.get(column)
             if value is not None:
@@ -65,11 +58,13 @@ def summary_rows(points):
     return rows
 
 
-def write_csv(path, columns, rows):
-    with open(path, "w", newline="", encoding="utf-8") as out:
-        writer = csv.DictWriter(out, fieldnames=columns, extrasaction="ignore")
-        writer.writeheader()
-        writer.writerows(rows)
+def csv_bytes(columns, rows):
+    """rows as a CSV file whose cells a spreadsheet never runs as formulas."""
+    out = io.StringIO(newline="")
+    writer = csv.DictWriter(out, fieldnames=columns, extrasaction="ignore")
+    writer.writeheader()
+    write_rows(writer, rows)
+    return out.getvalue().encode(**ENCODING)
 
 
 def shown(value, digits):
@@ -121,8 +116,8 @@ def json_table(rows):
 
 
 def write_text(path, text):
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(text)
+    """An export file, replaced whole."""
+    replace_file(path, text.encode(**ENCODING))
 
 
 def cpu_model():
@@ -148,10 +143,5 @@ def host_facts():
             "os": platform.platform(), "python": sys.version.split()[0]}
 
 
-def write_meta(path, meta):
-    write_text(path, json.dumps(meta, indent=2, ensure_ascii=False) + "\n")
-
-
-def read_meta(path):
-    with open(path, encoding="utf-8") as source:
-        return json.load(source)
+def meta_bytes(meta):
+    return (json.dumps(meta, indent=2, ensure_ascii=False) + "\n").encode(**ENCODING)

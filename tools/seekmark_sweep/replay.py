@@ -1,31 +1,22 @@
 """`seekmark-sweep replay DIR`: re-runs every recorded text and pattern and reports
 any count or match position that differs. Counts are deterministic, so any
-difference means the program or the inputs changed."""
+difference means the program or the inputs changed.
+
+Texts are rebuilt and runs made in a private folder that replay creates fresh
+inside DIR and removes at the end; it writes DIR/replay.csv and nothing else."""
 
 import hashlib
 import shutil
-import sys
+import tempfile
 from pathlib import Path
 
 from . import records, runner, texts
 from .errors import UsageError
-from .records import number
+from .folder import REPLAY, Folder, read_manifest, read_sweep
+from .modes import PATTERN_FILE, RESULT_FILE, TEXT_FILE, Mode
 
 COLUMNS = ["run", "mode", "series", "n", "m", "repeat", "recorded_count", "replayed_count",
            "recorded_match", "replayed_match", "verdict", "message"]
-WORK = "replay"
-
-
-def note(message):
-    print("seekmark-sweep: " + message, file=sys.stderr, flush=True)
-
-
-def load_sweep(folder):
-    try:
-        return records.read_meta(folder / "meta.json"), records.read_runs(folder / "runs.csv")
-    except (OSError, ValueError) as error:
-        raise UsageError("%s is not a readable sweep folder (meta.json, runs.csv): %s"
-                         % (folder, error)) from None
 
 
 class TextSource:
@@ -44,31 +35,39 @@ class TextSource:
             self.current = (key,) + self.build(row)
         return self.current[1], self.current[2]
 
+    def kept(self, row):
+        """A text the sweep kept in its own folder, or None."""
+        if row["mode"].own_text or not row["text"]:
+            return None
+        path = Path(self.folder) / row["text"]
+        inside = Path(self.folder).resolve() in path.resolve().parents
+        return path if inside and path.is_file() else None
+
     def build(self, row):
-        mode, n, recorded = row["mode"], int(row["n"]), row["text_sha256"]
-        kept = self.folder / row["text"] if row["text"] and mode != "text" and \
-            mode != "words" else None
-        if mode == "binary" and (kept is None or not kept.is_file()):
+        mode, n, recorded = row["mode"], row["n"], row["text_sha256"]
+        kept = self.kept(row)
+        target = self.work / TEXT_FILE
+        if kept is not None:
+            digest, argument = texts.file_sha256(kept), str(kept.resolve())
+        elif mode is Mode.BINARY:
             return None, ("binary-mode texts were not kept; run the sweep with --keep-texts "
                           "to replay them")
-        target = self.work / "text.txt"
-        if kept is not None and kept.is_file():
-            digest, argument = hashlib.sha256(kept.read_bytes()).hexdigest(), str(kept)
-        elif mode == "uniform":
-            seed = self.seeds.get((mode, n, number(row["sigma"])))
+        elif mode.writes_text:
+            seed = self.seeds.get((mode.value, n, row["sigma"] or None))
             if seed is None:
                 return None, "meta.json holds no seed for this text"
-            _, digest = texts.write_chunks(target, texts.uniform_chunks(seed, n,
-                                                                         int(row["sigma"])))
-            argument = target.name
-        elif mode == "worst-case":
-            _, digest = texts.write_chunks(target, texts.worst_case_chunks(n))
+            if n > shutil.disk_usage(self.work).free:
+                return None, "the text needs more disk space than is free"
+            _, digest = texts.write_chunks(target, mode.text_chunks(seed, n, row["sigma"]))
             argument = target.name
         else:
+            if not Path(row["text"]).is_file():
+                return None, "%s is not a readable file" % row["text"]
             try:
-                whole = Path(row["text"]).read_bytes()
+                with open(row["text"], "rb") as source:
+                    whole = source.read(n + 1)
             except OSError as error:
-                return None, "cannot read %s: %s" % (row["text"], error.strerror)
+                return None, "cannot read %s: %s" % (row["text"], error.strerror or error)
             digest = hashlib.sha256(whole[:n]).hexdigest()
             argument = row["text"]
             if n < len(whole):
@@ -79,49 +78,40 @@ class TextSource:
         return argument, None
 
 
-def replay(folder, programs, script_dir):
+def check_replay_file(folder):
+    """replay.csv may be replaced only when this tool wrote it."""
+    path = Path(folder) / REPLAY
+    if (path.exists() or path.is_symlink()) and REPLAY not in read_manifest(folder):
+        raise UsageError("%s was not written by this tool; move it away first" % path)
+
+
+def replay_run(program, environment, work, row, argument):
+    pattern = texts.decode_pattern(row["pattern"], row["pattern_encoding"] or "text")
+    (work / PATTERN_FILE).write_bytes(pattern)
+    return runner.run_seekmark(program, ["s", argument, PATTERN_FILE, RESULT_FILE], work,
+                               environment)
+
+
+def replay(folder, programs, script_dir, reporter):
     folder = Path(folder)
-    meta, rows = load_sweep(folder)
-    recorded = Path(meta.get("seekmark", ""))
+    meta, rows = read_sweep(folder, need_meta=True)
+    check_replay_file(folder)
+    recorded = Path(meta["seekmark"])
     if programs is None and recorded.is_file():
         programs = recorded.parent
     program = runner.find_seekmark(programs, script_dir)
     runner.check_seekmark(program)
-    work = folder / WORK
-    work.mkdir(exist_ok=True)
-    environment = runner.child_environment(program)
-    source = TextSource(folder, meta, work)
-    results, tally = [], {"same": 0, "differs": 0, "failed": 0, "skipped": 0}
-    done = [row for row in rows if row.get("count")]
-    for index, row in enumerate(rows, start=1):
-        if not row.get("count"):
-            continue
-        result = {"run": index, "mode": row["mode"], "series": row["series"], "n": row["n"],
-                  "m": row["m"], "repeat": row["repeat"], "recorded_count": row["count"],
-                  "recorded_match": row["match_position"], "replayed_count": "",
-                  "replayed_match": "", "message": ""}
-        argument, problem = source.argument(row)
-        if problem:
-            result.update(verdict="skipped", message=problem)
-        else:
-            note("replay %d of %d: %s n=%s m=%s" % (len(results) + 1, len(done), row["series"],
-                                                    row["n"], row["m"]))
-            pattern = texts.decode_pattern(row["pattern"], row["pattern_encoding"] or "text")
-            (work / "pattern.txt").write_bytes(pattern)
-            again = runner.run_seekmark(program, ["s", argument, "pattern.txt", "result.txt"],
-                                        work, environment)
-            if "count" not in again:
-                result.update(verdict="failed", message=again["message"])
-            else:
-                result.update(replayed_count=again["count"],
-                              replayed_match=again["match_position"])
-                same = (again["count"] == int(row["count"])
-                        and again["match_position"] == int(row["match_position"] or 0))
-                result["verdict"] = "same" if same else "differs"
-        tally[result["verdict"]] += 1
-        results.append(result)
-    shutil.rmtree(work, ignore_errors=True)   # scratch: rebuilt texts, patterns, results
-    records.write_csv(folder / "replay.csv", COLUMNS, results)
+    try:
+        work = Path(tempfile.mkdtemp(prefix=".replay-", dir=folder))
+    except OSError as error:
+        raise UsageError("cannot make a private folder in %s: %s"
+                         % (folder, error.strerror or error)) from None
+    try:
+        results, tally = replay_rows(folder, meta, rows, program, work, reporter)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)   # made by mkdtemp above: only ours
+    target = Folder(folder, read_manifest(folder))
+    target.replace(REPLAY, records.csv_bytes(COLUMNS, results))
     for result in results:
         if result["verdict"] in ("differs", "failed"):
             print("run %(run)s (%(series)s n=%(n)s m=%(m)s repeat %(repeat)s): recorded "
@@ -129,11 +119,44 @@ def replay(folder, programs, script_dir):
                   "%(replayed_count)s, match %(replayed_match)s %(message)s" % result)
     reasons = sorted({result["message"] for result in results if result["verdict"] == "skipped"})
     for reason in reasons:
-        note("skipped: " + reason)
+        reporter.warn("skipped: " + reason)
     print("replayed %d runs: %d same, %d differ, %d failed, %d skipped; details in %s"
           % (len(results) - tally["skipped"], tally["same"], tally["differs"], tally["failed"],
-             tally["skipped"], folder / "replay.csv"))
+             tally["skipped"], folder / REPLAY), flush=True)
     if tally["same"] == 0 and not tally["differs"] and not tally["failed"]:
-        note("nothing could be replayed")
+        reporter.warn("nothing could be replayed")
         return 1
     return 1 if tally["differs"] or tally["failed"] else 0
+
+
+def replay_rows(folder, meta, rows, program, work, reporter):
+    environment = runner.child_environment(program)
+    source = TextSource(folder, meta, work)
+    results, tally = [], {"same": 0, "differs": 0, "failed": 0, "skipped": 0}
+    done = [row for row in rows if row["count"] != ""]
+    for index, row in enumerate(rows, start=1):
+        if row["count"] == "":
+            continue
+        result = {"run": index, "mode": row["mode"].value, "series": row["series"],
+                  "n": row["n"], "m": row["m"], "repeat": row["repeat"],
+                  "recorded_count": row["count"], "recorded_match": row["match_position"],
+                  "replayed_count": "", "replayed_match": "", "message": ""}
+        argument, problem = source.argument(row)
+        if problem:
+            result.update(verdict="skipped", message=problem)
+        else:
+            reporter.progress("replay %d of %d: %s n=%s m=%s" % (
+                len(results) + 1, len(done), row["series"], row["n"], row["m"]))
+            again = replay_run(program, environment, work, row, argument)
+            if "count" not in again:
+                result.update(verdict="failed", message=again["message"])
+            else:
+                result.update(replayed_count=again["count"],
+                              replayed_match=again["match_position"])
+                same = (again["count"] == row["count"]
+                        and again["match_position"] == row["match_position"])
+                result["verdict"] = "same" if same else "differs"
+        tally[result["verdict"]] += 1
+        results.append(result)
+    reporter.clear()
+    return results, tally

@@ -2,6 +2,7 @@
 never through a shell."""
 
 import datetime
+import hashlib
 import os
 import re
 import shutil
@@ -51,6 +52,27 @@ def check_seekmark(program):
         raise UsageError("%s does not answer like seekmark" % program)
 
 
+def program_facts(program, folder):
+    """(SHA-256 of the program file, its version line or None for a build that has no
+    --version), for the records. folder is where it may run."""
+    digest = hashlib.sha256()
+    try:
+        with open(program, "rb") as binary:
+            for block in iter(lambda: binary.read(1 << 20), b""):
+                digest.update(block)
+    except OSError as error:
+        raise UsageError("cannot read %s: %s" % (program, error.strerror or error)) from None
+    try:
+        done = subprocess.run([str(program), "--version"], cwd=folder, capture_output=True,
+                              timeout=30, check=False, start_new_session=True)
+    except (OSError, subprocess.SubprocessError):
+        return digest.hexdigest(), None
+    line = done.stdout.decode("utf-8", "replace").strip()
+    if done.returncode != 0 or not line.startswith("seekmark ") or "\n" in line:
+        return digest.hexdigest(), None
+    return digest.hexdigest(), line
+
+
 def child_environment(program):
     """PATH with seekmark's own folder first, where it finds flipbrew and wordbrew."""
     environment = dict(os.environ)
@@ -62,28 +84,67 @@ def utc_now():
     return datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%fZ")
 
 
-def run_seekmark(program, arguments, work, environment):
-    """One run in the folder work: a dict with exit_status, message, utc_start, utc_end
-    and, when it succeeded, pattern, match_position, count and milliseconds."""
+def stop_group(process):
+    """Kills a run's whole process group: seekmark and the generators it started."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except OSError:
+        pass          # the group is gone already
+    try:
+        process.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        # A child that left the group holds the pipes; do not wait for it.
+        process.stdout.close()
+        process.stderr.close()
+        process.wait()
+
+
+def finished(process, timeout):
+    """(stdout, stderr) of a run, or None when it passed the time limit (0: none) and
+    was killed. Any exception, Ctrl-C or a stopping signal, kills the run first."""
+    try:
+        return process.communicate(timeout=timeout or None)
+    except subprocess.TimeoutExpired:
+        stop_group(process)
+        return None
+    except BaseException:
+        stop_group(process)
+        raise
+
+
+def run_seekmark(program, arguments, work, environment, timeout=0):
+    """One run in the folder work, in a process group of its own: a dict with
+    exit_status, message, utc_start, utc_end and, when it succeeded, pattern,
+    match_position, count and milliseconds."""
     record = {"utc_start": utc_now(), "exit_status": "", "message": ""}
     try:
-        done = subprocess.run([str(program), *arguments], cwd=work, env=environment,
-                              capture_output=True, check=False)
+        process = subprocess.Popen([str(program), *arguments], cwd=work, env=environment,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True)
     except OSError as error:
-        record.update(utc_end=utc_now(), exit_status=-1, message=str(error))
+        record.update(utc_end=utc_now(), message="cannot start %s: %s"
+                      % (program, error.strerror or error))
         return record
-    if done.returncode == -signal.SIGINT:
-        # Ctrl-C reached seekmark too; the sweep stops rather than record a
-        # failed run, even when its own KeyboardInterrupt has not arrived yet.
-        raise KeyboardInterrupt
+    output = finished(process, timeout)
     record["utc_end"] = utc_now()
-    record["exit_status"] = done.returncode
-    report = parse_report(done.stdout)
-    if done.returncode != 0 or report is None:
-        message = done.stderr.decode("latin-1").strip() or "no report on standard output"
+    if output is None:
+        record["message"] = "timed out after %g s" % timeout
+        return record
+    stdout, stderr = output
+    if process.returncode < 0:
+        record["message"] = "ended by signal %d" % -process.returncode
+        return record
+    record["exit_status"] = process.returncode
+    report = parse_report(stdout)
+    if process.returncode != 0 or report is None:
+        message = stderr.decode("latin-1").strip() or "no report on standard output"
         record["message"] = " / ".join(message.splitlines())
         return record
     pattern, position, count, milliseconds = report
+    if count < 0 or milliseconds < 0:
+        record["message"] = "seekmark reported a negative figure: count %d, %d ms" % (
+            count, milliseconds)
+        return record
     record.update(pattern=pattern, match_position=position, count=count,
                   milliseconds=milliseconds)
     return record

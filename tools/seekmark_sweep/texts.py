@@ -66,7 +66,7 @@ def uniform_chunks(seed, n, sigma):
     while made < n:
         # Enough raw bytes for what is left, allowing for the dropped ones.
         size = min(CHUNK, (n - made) * 256 // keep + 4096)
-        raw = hashlib.shake_128(("%s:%d" % (seed, block)).encode()).digest(size)
+        raw = hashlib.shake_128(as_bytes("%s:%d" % (seed, block))).digest(size)
         block += 1
         piece = raw.translate(table, deleted)[: n - made]
         made += len(piece)
@@ -90,6 +90,14 @@ def write_chunks(path, chunks):
             digest.update(piece)
             size += len(piece)
     return size, digest.hexdigest()
+
+
+def file_sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as source:
+        for block in iter(lambda: source.read(CHUNK), b""):
+            digest.update(block)
+    return digest.hexdigest()
 
 
 def pattern_windows(text, m):
@@ -132,17 +140,33 @@ def frequencies(text, symbols):
     return {b: text.count(bytes([b])) / n for b in set(symbols)} if n else {}
 
 
+# A spreadsheet reads a cell that begins with one of these as a formula.
+FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
+
+
+def as_bytes(text):
+    """A seed or name as bytes; names that were not UTF-8 keep their own bytes."""
+    return text.encode("utf-8", "surrogateescape")
+
+
 def encode_pattern(pattern):
-    """(text, 'text') when the pattern is printable ASCII, else (hex, 'hex')."""
-    if all(0x20 <= b < 0x7f for b in pattern):
+    """(text, 'text') when the pattern is printable ASCII that a spreadsheet cannot
+    take for a formula, else (hex, 'hex')."""
+    if pattern and all(0x20 <= b < 0x7f for b in pattern) \
+            and not pattern.decode("ascii").startswith(FORMULA_STARTS):
         return pattern.decode("ascii"), "text"
     return pattern.hex(), "hex"
 
 
 def decode_pattern(value, encoding):
-    return bytes.fromhex(value) if encoding == "hex" else value.encode("ascii")
+    """The pattern bytes of a record; ValueError when the record cannot be one."""
+    if encoding == "hex":
+        return bytes.fromhex(value)
+    if not all(" " <= c < "\x7f" for c in value):
+        raise ValueError("a pattern recorded as text holds printable ASCII only")
+    return value.encode("ascii")
 
 
 def pattern_rng(seed, *key):
     """The random source for one run's pattern, fixed by the sweep seed and the run."""
-    return random.Random(":".join(str(part) for part in (seed, "pattern") + key))
+    return random.Random(as_bytes(":".join(str(part) for part in (seed, "pattern") + key)))

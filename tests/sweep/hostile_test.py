@@ -1,0 +1,558 @@
+"""End-to-end tests of seekmark-sweep against hostile input: names and patterns
+that would be code to gnuplot, a shell or a spreadsheet, folders holding the
+user's own files, edited records, signals and runs that never end.
+
+  python3 hostile_test.py <sweep script> <folder of the built programs> <dictionary> [Class]
+"""
+
+import csv
+import hashlib
+import json
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+# pylint: disable=wrong-import-position
+from e2e_test import GNUPLOT, PROGRAMS, SWEEP, SweepCase, pattern_of, read_csv
+
+# Each name would run `touch` if it reached gnuplot as code; the marker says which.
+HOSTILE_NAMES = {
+    "backquote": "a`touch PWNED-backquote`.txt",
+    "system": "b\" . system(\"touch PWNED-system\") . \".txt",
+    "macro": "c@GPVAL_PWD @x `touch PWNED-macro`.txt",
+    "dollar": "d$(touch PWNED-dollar)`echo $(touch PWNED-dollar2)`.txt",
+    "quotes": "e'`touch PWNED-quotes`'\".txt",
+    "newline": "f\n`touch PWNED-newline`\n.txt",
+}
+FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
+
+
+def markers(*folders):
+    return sorted(path.name for folder in folders for path in Path(folder).rglob("PWNED*"))
+
+
+def running(pid):
+    """Whether the process runs: a killed child that nobody has reaped yet does not."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        try:
+            state = Path("/proc/%s/stat" % pid).read_text().rsplit(")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            return False
+        if state in ("Z", "X"):
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def cells(path):
+    with open(path, newline="", encoding="utf-8", errors="surrogateescape") as source:
+        return [cell for row in csv.reader(source) for cell in row]
+
+
+class Gnuplot(SweepCase):
+    """No name, pattern or field read from a file ever runs as gnuplot code."""
+
+    def make_texts(self, names):
+        folder = self.folder / "texts"
+        folder.mkdir()
+        paths = []
+        for name in names:
+            (folder / name).write_bytes(b"abcdefgh ijklmnop\n" * 30)
+            paths.append(str(folder / name))
+        return paths
+
+    @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
+    def test_hostile_names_in_run_plot_and_the_shipped_script(self):
+        paths = self.make_texts(HOSTILE_NAMES.values())
+        self.run_sweep("--texts", *paths, "--pattern-lengths", "3,5", "--repeat", "1")
+        script = (self.out / "per-alignment.gp").read_text()
+        subprocess.run(["gnuplot", "per-alignment.gp"], cwd=self.out, capture_output=True,
+                       check=False)
+        other = self.folder / "plotted"
+        other.mkdir()
+        done = self.sweep("plot", str(self.out), "--out", str(other / "chart.svg"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        svg = (self.out / "per-alignment.svg").read_text()
+        for row, name in HOSTILE_NAMES.items():
+            with self.subTest(row=row):
+                self.assertEqual(markers(self.folder), [])
+                # The name is on the chart as text.
+                shown = name.split("\n")[-2] if "\n" in name else name
+                self.assertIn("touch PWNED-" + row, shown)
+                self.assertIn("PWNED-" + row, svg)
+                self.assertIn("PWNED-" + row, script)
+
+    @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
+    def test_a_shared_folder_cannot_run_commands_when_plotted(self):
+        self.run_sweep("--worst-case", "--text-lengths", "100", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts")
+        runs = read_csv(self.out / "runs.csv")
+        for row, name in HOSTILE_NAMES.items():
+            with self.subTest(row=row):
+                for run in runs:
+                    run["series"] = name
+                with open(self.out / "runs.csv", "w", newline="", encoding="utf-8") as out:
+                    writer = csv.DictWriter(out, fieldnames=list(runs[0]))
+                    writer.writeheader()
+                    writer.writerows(runs)
+                done = self.sweep("plot", str(self.out), "--out", "chart-%s.png" % row)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(markers(self.folder), [])
+        # The chart's own name, too.
+        done = self.sweep("plot", str(self.out), "--out", "c`touch PWNED-out`.png")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue((self.folder / "c`touch PWNED-out`.png").is_file())
+        self.assertEqual(markers(self.folder), [])
+
+
+class Outputs(SweepCase):
+    """The tool deletes and overwrites only what it wrote."""
+
+    def user_files(self, folder):
+        mine = {"texts/my-corpus.txt": "corpus", "work/notes.txt": "notes",
+                "replay.csv": "my replay", "sigma.png": "my chart", "notes.txt": "notes"}
+        for name, content in mine.items():
+            (folder / name).parent.mkdir(parents=True, exist_ok=True)
+            (folder / name).write_text(content)
+        return mine
+
+    def test_force_never_removes_files_it_did_not_write(self):
+        self.out.mkdir()
+        mine = self.user_files(self.out)
+        arguments = ["--worst-case", "--text-lengths", "50", "--pattern-lengths", "2",
+                     "--repeat", "1", "--force"]
+        cases = [([], "sigma.png"), (["--no-charts"], "work"),
+                 (["--no-charts", "--keep-texts"], "texts")]
+        for extra, named in cases:
+            with self.subTest(extra=extra):
+                done = self.run_sweep(*arguments, *extra, status=2)
+                self.assertIn(named, done.stderr)
+                self.assertIn("did not write", done.stderr)
+                self.assertFalse((self.out / "runs.csv").exists())
+        for name, content in mine.items():
+            self.assertEqual((self.out / name).read_text(), content, name)
+
+    def test_force_replaces_an_earlier_sweep_and_keeps_the_rest(self):
+        self.run_sweep("--worst-case", "--text-lengths", "60", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--keep-texts")
+        listed = json.loads((self.out / "manifest.json").read_text())["files"]
+        self.assertIn("runs.csv", listed)
+        self.assertIn("texts/worst-case-s-n60.txt", listed)
+        (self.out / "texts" / "my-corpus.txt").write_text("corpus")
+        (self.out / "notes.txt").write_text("notes")
+        (self.out / "replay.csv").write_text("my replay")
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--force", "--no-charts")
+        self.assertEqual([row["n"] for row in read_csv(self.out / "runs.csv")], ["40"])
+        self.assertFalse((self.out / "per-alignment.gp").exists())
+        self.assertFalse((self.out / "texts" / "worst-case-s-n60.txt").exists())
+        self.assertEqual((self.out / "texts" / "my-corpus.txt").read_text(), "corpus")
+        self.assertEqual((self.out / "notes.txt").read_text(), "notes")
+        # A replay.csv the tool did not write is not replaced by a replay either.
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("replay.csv was not written by this tool", done.stderr)
+        self.assertEqual((self.out / "replay.csv").read_text(), "my replay")
+
+    def test_a_forged_manifest_reaches_nothing_outside_the_folder(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        outside = self.folder / "precious"
+        outside.mkdir()
+        (outside / "a.txt").write_text("keep")
+        os.symlink(outside, self.out / "link")
+        manifest = json.loads((self.out / "manifest.json").read_text())
+        manifest["files"] += ["../precious/a.txt", str(outside / "a.txt"), "link/a.txt",
+                              "link/"]
+        (self.out / "manifest.json").write_text(json.dumps(manifest))
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts", "--force")
+        self.assertEqual((outside / "a.txt").read_text(), "keep")
+        self.assertTrue((self.out / "link").is_symlink())
+
+    def test_replay_works_in_a_private_folder_of_its_own(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        elsewhere = self.folder / "elsewhere"
+        elsewhere.mkdir()
+        cases = {"a folder of the user's": lambda replay: (replay.mkdir(), (
+            replay / "mine.txt").write_text("mine")),
+                 "a link to another folder": lambda replay: os.symlink(elsewhere, replay)}
+        for case, make in cases.items():
+            with self.subTest(case=case):
+                replay = self.out / "replay"
+                make(replay)
+                before = sorted(path.name for path in self.out.iterdir())
+                done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                after = sorted(path.name for path in self.out.iterdir())
+                self.assertEqual(set(after) - set(before), {"replay.csv"} - set(before))
+                self.assertEqual(list(elsewhere.iterdir()), [])
+                if not replay.is_symlink():
+                    self.assertEqual(os.listdir(replay), ["mine.txt"])
+                    shutil.rmtree(replay)
+                else:
+                    replay.unlink()
+
+    @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
+    def test_plot_out_refuses_to_overwrite_without_force(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts")
+        (self.folder / "chart.svg").write_text("mine")
+        done = self.sweep("plot", str(self.out), "--out", "chart.png")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("--force", done.stderr)
+        self.assertEqual((self.folder / "chart.svg").read_text(), "mine")
+        self.assertFalse((self.folder / "chart.png").exists())
+        done = self.sweep("plot", str(self.out), "--out", "chart.png", "--force")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, "files written:\n  chart.gp\n  chart.png\n  chart.svg\n")
+        self.assertNotEqual((self.folder / "chart.svg").read_text(), "mine")
+
+
+class Inputs(SweepCase):
+    """Every input gets a message and exit status 2, never a traceback."""
+
+    def test_numbers_out_of_range_and_mistyped_options(self):
+        good = ["--worst-case", "--text-lengths", "100", "--pattern-lengths", "3"]
+        cases = [
+            (["--worst-case", "--text-lengths", "100", "--pattern-lengths", "1e400"], "too large"),
+            (["--worst-case", "--text-lengths", "1e400", "--pattern-lengths", "3"],
+             "--text-lengths"),
+            (["--worst-case", "--text-lengths", "1..1e400x10", "--pattern-lengths", "3"],
+             "--text-lengths"),
+            (["--worst-case", "--text-lengths", "1e99999999", "--pattern-lengths", "3"],
+             "--text-lengths"),
+            (["--worst-case", "--text-lengths", "10..100x1e400", "--pattern-lengths", "3"],
+             "--text-lengths"),
+            (good + ["--repeat", "1e400"], "--repeat"),
+            (good + ["--repeat", "99999999999"], "--repeat"),
+            (good + ["--timeout", "nan"], "--timeout"),
+            (good + ["--timeout", "inf"], "--timeout"),
+            (good + ["--timeout", "-1"], "--timeout"),
+            (good + ["--text-len", "100"], "--text-lengths"),
+            (["--worst-case", "--text-lengths", "100", "--pattern-len", "3"],
+             "did you mean --pattern-lengths"),
+            (good + ["--forc"], "did you mean --force"),
+            (good + ["--keep"], "unrecognized"),
+            (["--texts", "pipe", "--pattern-lengths", "3"], "not a regular file"),
+        ]
+        os.mkfifo(self.folder / "pipe")
+        for arguments, words in cases:
+            with self.subTest(arguments=arguments):
+                done = self.sweep("run", *arguments, "--out", str(self.out), "--programs",
+                                  str(PROGRAMS), timeout=60)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+                self.assertIn(words, done.stderr)
+                self.assertFalse(self.out.exists())
+
+    def test_names_and_seeds_that_are_not_utf8_are_kept_byte_for_byte(self):
+        name = b"caf\xe9-\xff.txt"
+        texts = self.folder / "texts"
+        texts.mkdir()
+        path = os.fsencode(texts) + b"/" + name
+        with open(path, "wb") as text:
+            text.write(b"the quick brown fox jumps over the lazy dog\n" * 20)
+        done = subprocess.run([sys.executable, str(SWEEP), "run", b"--texts", path,
+                               "--pattern-lengths", "4", "--repeat", "1", "--seed", b"s\xfe",
+                               "--out", str(self.out), "--programs", str(PROGRAMS)],
+                              cwd=self.folder, capture_output=True, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn(b"Traceback", done.stderr)
+        runs = (self.out / "runs.csv").read_bytes()
+        self.assertIn(path, runs)
+        meta = (self.out / "meta.json").read_bytes()
+        self.assertIn(b'"sweep": "s\xfe"', meta)
+        replayed = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(replayed.returncode, 0, replayed.stderr)
+        self.assertIn("1 same", replayed.stdout)
+
+    def test_a_plan_is_printed_and_a_huge_one_refused(self):
+        huge = ["--alphabets", "2..256", "--text-lengths", "1000", "--pattern-lengths",
+                "1..511"]
+        done = self.sweep("run", *huge, "--out", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("390915 runs", done.stderr)
+        self.assertIn("more than 24 h", done.stderr)
+        self.assertIn("--yes", done.stderr)
+        self.assertFalse(self.out.exists())
+        done = self.sweep("run", *huge, "--dry-run", "--out", str(self.out), "--programs",
+                          str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertRegex(done.stdout, r"^plan: 130305 points x 3 repeats = 390915 runs, about "
+                                      r"10\d h \d\d min; disk for texts 1.0 kB of ")
+        self.assertEqual(len(done.stdout.splitlines()), 1)
+        self.assertFalse(self.out.exists())
+
+
+class Folders(SweepCase):
+    """Every field of a folder given to replay or plot is checked."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.made = Path(__import__("tempfile").mkdtemp(prefix="seekmark-sweep-folders-"))
+        case = SweepCase()
+        case.folder, case.out = cls.made, cls.made / "good"
+        case.run_sweep("--alphabets", "2", "--text-lengths", "60", "--pattern-lengths", "3",
+                       "--repeat", "1", "--no-charts")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.made, ignore_errors=True)
+
+    def edited(self, change_runs=None, change_meta=None, raw_meta=None, raw_runs=None):
+        folder = self.folder / "edited"
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(self.made / "good", folder)
+        if change_runs or raw_runs is not None:
+            if raw_runs is not None:
+                (folder / "runs.csv").write_bytes(raw_runs)
+            else:
+                rows = read_csv(folder / "runs.csv")
+                header = list(rows[0])
+                change_runs(header, rows)
+                with open(folder / "runs.csv", "w", newline="", encoding="utf-8") as out:
+                    writer = csv.DictWriter(out, fieldnames=header, extrasaction="ignore")
+                    writer.writeheader()
+                    writer.writerows(rows)
+        if change_meta or raw_meta is not None:
+            meta = json.loads((folder / "meta.json").read_text())
+            if change_meta:
+                change_meta(meta)
+            (folder / "meta.json").write_text(raw_meta if raw_meta is not None
+                                              else json.dumps(meta))
+        return folder
+
+    def refused(self, folder, words, commands=("replay", "plot")):
+        for command in commands:
+            arguments = [command, str(folder)] + (
+                ["--out", str(self.folder / "c.png")] if command == "plot" else
+                ["--programs", str(PROGRAMS)])
+            done = self.sweep(*arguments)
+            if done.returncode != 2:
+                shutil.rmtree(folder)
+            self.assertEqual(done.returncode, 2, (command, done.stderr))
+            self.assertNotIn("Traceback", done.stderr)
+            for word in words:
+                self.assertIn(word, done.stderr, command)
+            self.assertFalse((folder / "replay.csv").exists())
+            self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+        shutil.rmtree(folder)
+
+    def test_every_column_of_runs_csv_with_a_wrong_value(self):
+        # text and message hold free text; every other column has a wrong value.
+        wrong = {"mode": "nope", "series": "", "n": "abc", "m": "x", "sigma": "1",
+                 "text_sha256": "zz", "word_count": "x", "repeat": "0", "pattern": "zz",
+                 "pattern_encoding": "base64", "count": "x", "milliseconds": "-4",
+                 "match_position": "1.5", "alignments": "x", "expected_per_alignment": "nan",
+                 "exit_status": "x", "utc_start": "yesterday", "utc_end": "x"}
+        header = read_csv(self.made / "good" / "runs.csv")[0]
+        for column, value in wrong.items():
+            with self.subTest(column=column):
+                def change(_, rows, column=column, value=value):
+                    rows[0][column] = value
+                    if column == "pattern":
+                        rows[0]["pattern_encoding"] = "hex"
+                folder = self.edited(change)
+                self.refused(folder, ["runs.csv line 2 column %d (%s)"
+                                      % (list(header).index(column) + 1, column)])
+
+    def test_broken_runs_csv(self):
+        cases = {
+            "missing mode column": (lambda header, rows: header.remove("mode"), None,
+                                    "no column mode"),
+            "missing series column": (lambda header, rows: header.remove("series"), None,
+                                      "no column series"),
+            "empty": (None, b"", "empty"),
+            "short row": (None, b"mode,series\nuniform\n", "no column"),
+            "huge field": (None, b"mode\n" + b"x" * 300000 + b"\n", "runs.csv"),
+            "not UTF-8": (None, (self.made / "good" / "runs.csv").read_bytes().replace(
+                b"uniform", b"unif\xffrm"), "column 1 (mode)"),
+        }
+        for case, (change, raw, words) in cases.items():
+            with self.subTest(case=case):
+                self.refused(self.edited(change, raw_runs=raw), ["runs.csv", words])
+
+    def test_every_key_of_meta_json_with_a_wrong_type(self):
+        meta = json.loads((self.made / "good" / "meta.json").read_text())
+        wrong_of = {str: 5, int: "x", float: "x", bool: "yes", list: "x", dict: []}
+        for key, value in meta.items():
+            with self.subTest(key=key):
+                wrong = [] if value is None else wrong_of[type(value)]
+                folder = self.edited(change_meta=lambda meta, key=key, wrong=wrong:
+                                     meta.__setitem__(key, wrong))
+                self.refused(folder, ["meta.json", "key '%s'" % key])
+        nested = {"seeds sweep": lambda meta: meta["seeds"].__setitem__("sweep", 1),
+                  "texts seed": lambda meta: meta["texts"][0].__setitem__("seed", None),
+                  "texts n": lambda meta: meta["texts"][0].__setitem__("n", "60"),
+                  "missing seeds": lambda meta: meta.pop("seeds")}
+        for case, change in nested.items():
+            with self.subTest(case=case):
+                self.refused(self.edited(change_meta=change), ["meta.json"], ("replay",))
+        for case, raw in {"a list": "[1, 2]", "not JSON": "{", "NaN": '{"repeat": NaN}',
+                          "deep": "[" * 100000}.items():
+            with self.subTest(case=case):
+                self.refused(self.edited(raw_meta=raw), ["meta.json"], ("replay",))
+
+
+class Records(SweepCase):
+    """CSV cells a spreadsheet cannot run, and records of the build that ran."""
+
+    def test_no_cell_begins_like_a_formula(self):
+        names = ["=HYPERLINK(1).txt", "+x.txt", "-x.txt", "@x.txt", "\tx.txt"]
+        folder = self.folder / "texts"
+        folder.mkdir()
+        for name in names:
+            (folder / name).write_bytes(b"=2+5-1@3+\t=+-@" * 20)
+        self.run_sweep("--texts", *[str(folder / name) for name in names],
+                       "--pattern-lengths", "1,3", "--repeat", "1", "--no-charts",
+                       "--keep-texts")
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        runs = read_csv(self.out / "runs.csv")
+        self.assertEqual({row["series"] for row in runs}, {"./" + name for name in names})
+        for row in runs:
+            self.assertIn(pattern_of(row), (folder / names[0]).read_bytes())
+        for name in ("runs.csv", "summary.csv", "replay.csv"):
+            for cell in cells(self.out / name):
+                self.assertFalse(cell.startswith(FORMULA_STARTS), (name, cell))
+
+    def test_kept_texts_with_a_relative_out(self):
+        done = self.sweep("run", "--alphabets", "2", "--text-lengths", "80", "--pattern-lengths",
+                          "2", "--repeat", "1", "--keep-texts", "--no-charts", "--seed", "3",
+                          "--out", "relative", "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(read_csv(self.folder / "relative" / "runs.csv")[0]["message"], "")
+
+    def test_meta_names_the_build_that_ran(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        meta = json.loads((self.out / "meta.json").read_text())
+        program = PROGRAMS / "seekmark"
+        self.assertEqual(meta["seekmark_sha256"], hashlib.sha256(program.read_bytes()).hexdigest())
+        answer = subprocess.run([str(program), "--version"], capture_output=True, text=True,
+                                cwd=self.folder, check=False)
+        expected = answer.stdout.strip() if answer.returncode == 0 else None
+        self.assertEqual(meta["seekmark_version"], expected)
+        self.assertIsInstance(meta["plan"]["points"], list)
+
+
+class Stopping(SweepCase):
+    """Every way of stopping keeps what was done."""
+
+    def start(self, *extra):
+        command = [sys.executable, str(SWEEP), "run", "--worst-case", "--text-lengths", "100",
+                   "--pattern-lengths", "1..30", "--repeat", "1", "--out", str(self.out),
+                   "--programs", str(PROGRAMS), *extra]
+        return subprocess.Popen(command, cwd=self.folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    def wait_for_rows(self, count):
+        runs_file = self.out / "runs.csv"
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            if runs_file.exists() and len(runs_file.read_text().splitlines()) > count:
+                return
+            time.sleep(0.05)
+        self.fail("the sweep wrote no rows")
+
+    def test_sigterm_and_sighup_end_a_sweep_as_ctrl_c_does(self):
+        for number, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+            with self.subTest(signal=number):
+                sweep = self.start()
+                self.wait_for_rows(2)
+                sweep.send_signal(number)
+                out, err = sweep.communicate(timeout=60)
+                self.assertEqual(sweep.returncode, status, err)
+                self.assertNotIn(b"Traceback", err)
+                self.assertIn(b"stopped by " + signal.Signals(number).name.encode(), err)
+                runs = read_csv(self.out / "runs.csv")
+                self.assertTrue(2 <= len(runs) < 30)
+                self.assertEqual(len(read_csv(self.out / "summary.csv")), len(runs))
+                meta = json.loads((self.out / "meta.json").read_text())
+                self.assertEqual(meta["stopped_by"], signal.Signals(number).name)
+                self.assertIn("finished_utc", meta)
+                self.assertFalse((self.out / "work").exists())
+                self.assertIn(b"files written", out)
+                shutil.rmtree(self.out)
+
+    def test_a_run_past_its_time_limit_is_killed_with_its_children(self):
+        programs = self.folder / "hanging"
+        programs.mkdir()
+        children = self.folder / "children"
+        script = programs / "seekmark"
+        script.write_text("#!/bin/sh\n"
+                          "[ $# -eq 0 ] && { echo '***Invalid syntax' >&2; exit 1; }\n"
+                          "[ \"$1\" = --version ] && exit 1\n"
+                          "sleep 300 &\n"
+                          "echo $! >> '%s'\n"
+                          "sleep 300\n" % children)
+        script.chmod(0o755)
+        done = self.sweep("run", "--worst-case", "--text-lengths", "50", "--pattern-lengths",
+                          "2,3", "--repeat", "1", "--timeout", "1", "--no-charts",
+                          "--out", str(self.out), "--programs", str(programs), timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        runs = read_csv(self.out / "runs.csv")
+        self.assertEqual([row["message"] for row in runs], ["timed out after 1 s"] * 2)
+        self.assertEqual(json.loads((self.out / "meta.json").read_text())["timeout"], 1)
+        # A loaded machine may end a run before its shell started the child.
+        for pid in (children.read_text().split() if children.exists() else []):
+            self.assertFalse(running(pid), "child %s still runs" % pid)
+
+
+class Progress(SweepCase):
+    """One status line on a terminal, plain lines otherwise, nothing with --quiet."""
+
+    arguments = ["run", "--worst-case", "--text-lengths", "50", "--pattern-lengths", "2,3",
+                 "--repeat", "1", "--no-charts", "--seed", "1"]
+
+    def test_quiet_and_plain_lines(self):
+        done = self.sweep(*self.arguments, "--out", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("seekmark-sweep: plan: 2 points", done.stderr)
+        self.assertIn("seekmark-sweep: run 2 of 2: worst case n=50 m=3 repeat 1", done.stderr)
+        quiet = self.sweep(*self.arguments, "--quiet", "--out", str(self.folder / "q"),
+                           "--programs", str(PROGRAMS))
+        self.assertEqual(quiet.returncode, 0, quiet.stderr)
+        self.assertEqual([line for line in quiet.stderr.splitlines()
+                          if "warning:" not in line], [])
+
+    def test_a_terminal_gets_one_line_updated_in_place(self):
+        primary, secondary = pty.openpty()
+        sweep = subprocess.Popen([sys.executable, str(SWEEP), *self.arguments, "--out",
+                                  str(self.out), "--programs", str(PROGRAMS)],
+                                 cwd=self.folder, stdout=subprocess.DEVNULL, stderr=secondary)
+        os.close(secondary)
+        seen = b""
+        while True:
+            ready, _, _ = select.select([primary], [], [], 30)
+            if not ready:
+                break
+            try:
+                chunk = os.read(primary, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        sweep.wait(timeout=30)
+        os.close(primary)
+        self.assertEqual(sweep.returncode, 0, seen)
+        self.assertIn(b"\rrun 1 of 2", seen)
+        self.assertIn(b"\rrun 2 of 2", seen)
+        self.assertNotIn(b"run 1 of 2: worst case n=50 m=2 repeat 1; 0:00:00 elapsed, "
+                         b"about 0:00:02 left\r\n", seen)
+
+
+if __name__ == "__main__":
+    unittest.main()

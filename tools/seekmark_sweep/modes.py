@@ -1,0 +1,113 @@
+"""The kinds of series a sweep runs. One Mode decides how a series' texts and
+patterns are made, what seekmark is asked, and what theory expects; `run` and
+`replay` both use it, so a replayed run rebuilds exactly what the sweep ran."""
+
+import enum
+from pathlib import Path
+
+from . import stats, texts
+
+PATTERN_FILE = "pattern.txt"
+RESULT_FILE = "result.txt"
+TEXT_FILE = "text.txt"
+
+
+class Mode(enum.Enum):
+    UNIFORM = "uniform"          # uniform random text over sigma symbols, random patterns
+    BINARY = "binary"            # seekmark b: flipbrew makes text and pattern
+    WORST_CASE = "worst-case"    # a^n with the pattern a^(m-1)b
+    TEXT = "text"                # a user's text, patterns cut from it
+    WORDS = "words"              # a user's text, patterns of dictionary words (wordbrew)
+
+    @classmethod
+    def named(cls, name):
+        """The mode recorded as name, or None."""
+        return next((mode for mode in cls if mode.value == name), None)
+
+    @property
+    def own_text(self):
+        """The text is the user's file, cut to n bytes."""
+        return self in (Mode.TEXT, Mode.WORDS)
+
+    @property
+    def writes_text(self):
+        """The sweep generates the text itself, from the seed."""
+        return self in (Mode.UNIFORM, Mode.WORST_CASE)
+
+    @property
+    def writes_pattern(self):
+        """The sweep makes the pattern (seekmark makes it in binary and words modes)."""
+        return self in (Mode.UNIFORM, Mode.WORST_CASE, Mode.TEXT)
+
+    @property
+    def has_sigma(self):
+        return self in (Mode.UNIFORM, Mode.BINARY)
+
+    def label(self, sigma=None, path=None):
+        if self is Mode.UNIFORM:
+            return "σ=%d" % sigma
+        if self is Mode.BINARY:
+            return "binary (flipbrew)"
+        if self is Mode.WORST_CASE:
+            return "worst case"
+        name = Path(path).name
+        if name.startswith(texts.FORMULA_STARTS):
+            name = "./" + name    # the same file, and no spreadsheet formula
+        return name + (", words" if self is Mode.WORDS else "")
+
+    def text_seed(self, sweep_seed, sigma, n):
+        """The seed of a generated text: empty when the text needs none."""
+        if self is not Mode.UNIFORM:
+            return ""
+        return "%s:text:%s:%d:%d" % (sweep_seed, self.value, sigma or 0, n)
+
+    def text_chunks(self, seed, n, sigma):
+        """The generated text of length n, as byte strings."""
+        if self is Mode.UNIFORM:
+            return texts.uniform_chunks(seed, n, sigma)
+        return texts.worst_case_chunks(n)
+
+    def pattern(self, rng, sigma, m, text):
+        """The pattern of one run, or None when no piece of text can serve; text is
+        a TextSample for patterns cut from a text."""
+        if self is Mode.UNIFORM:
+            return texts.random_pattern(rng, sigma, m)
+        if self is Mode.WORST_CASE:
+            return texts.worst_case_pattern(m)
+        return texts.pattern_from_text(rng, text.content, m, text.windows(m))
+
+    def arguments(self, text_argument, n, m, words):
+        """seekmark's arguments for one run in the work folder."""
+        if self is Mode.BINARY:
+            return ["b", str(n), str(m), RESULT_FILE]
+        if self is Mode.WORDS:
+            return ["s", text_argument, str(words), RESULT_FILE]
+        return ["s", text_argument, PATTERN_FILE, RESULT_FILE]
+
+    def expectation(self, sigma, pattern, text):
+        """Comparisons per alignment that theory expects for the pattern."""
+        if self is Mode.WORST_CASE:
+            return float(len(pattern))
+        if self.has_sigma:
+            return stats.uniform_expectation(sigma, len(pattern))
+        return text.expected(pattern)
+
+
+class TextSample:
+    """The bytes of a user's text cut to n, with what patterns and theory need."""
+
+    def __init__(self, content):
+        self.content = content
+        self.frequency = {}
+        self.cut = {}
+
+    def windows(self, m):
+        if m not in self.cut:
+            self.cut[m] = texts.pattern_windows(self.content, m)
+        return self.cut[m]
+
+    def expected(self, pattern):
+        missing = set(pattern) - set(self.frequency)
+        if missing:
+            self.frequency.update(texts.frequencies(self.content, missing))
+        return stats.zero_order_expectation(self.frequency, pattern)
