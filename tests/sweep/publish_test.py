@@ -117,10 +117,14 @@ class AbsentPatterns(unittest.TestCase):
         self.assertEqual(absent.absent_pattern(b"abcabc", b"abc", b"dcba"), b"abd")
 
     def test_every_absent_ending_can_be_drawn(self):
-        # After "a" the text holds only "b": a, c and d are the absent endings.
-        drawn = {absent.absent_pattern(b"ab" * 50, b"ab", b"abcd", rng=random.Random(seed))
-                 for seed in range(200)}
-        self.assertEqual(drawn, {b"aa", b"ac", b"ad"})
+        # After "a" the text holds only "b": a, c and d are the absent endings. A
+        # short text has them all gathered; a long one has a few tried by search.
+        for repeats in (5, 500):
+            drawn = [absent.absent_pattern(b"ab" * repeats, b"ab", b"abcd",
+                                           rng=random.Random(seed)) for seed in range(300)]
+            with self.subTest(repeats=repeats):
+                self.assertEqual(set(drawn), {b"aa", b"ac", b"ad"})
+                self.assertTrue(all(drawn.count(e) > 60 for e in set(drawn)), drawn)
 
     def test_when_no_absent_pattern_exists(self):
         every_byte = bytes(range(256))
@@ -249,7 +253,9 @@ class Latex(unittest.TestCase):
                 bare = re.sub(r"\\[{}]", "", text)
                 self.assertEqual(bare.count("{"), bare.count("}"), text)
                 self.assertNotIn("--", text)
-                self.assertNotRegex(re.sub(r"\\.|\$\\sigma\$", "", text), r"[&%#_^~$]")
+                # Not even those that OT1 fonts print as other glyphs (< as ¡).
+                self.assertNotRegex(re.sub(r"\\.|\$\\sigma\$", "", text),
+                                    r"[&%#_^~$<>|\"'`]")
 
     def test_numbers_are_aligned_right_and_ranges_get_dashes(self):
         cases = [("12.5", "12.5"), ("-", "--"), ("10-147", "10--147"),
@@ -329,7 +335,11 @@ class Comparison(unittest.TestCase):
     def test_counts_of_other_inputs_are_not_compared(self):
         cases = [("other text", dict(text_sha256="bb22"), "not comparable"),
                  ("other pattern", dict(pattern="abba"), "not comparable"),
-                 ("same pattern in hex", dict(pattern="61626162", pattern_encoding="hex"),
+                 ("same bytes in hex", dict(pattern="61626162", pattern_encoding="hex"),
+                  "differ"),
+                 ("same letters as hex", dict(pattern="abab", pattern_encoding="hex"),
+                  "not comparable"),
+                 ("pattern unreadable", dict(pattern="zz", pattern_encoding="hex"),
                   "not comparable"),
                  ("failed in B", dict(count="", exit_status="1"), "not comparable"),
                  ("other repeat", dict(repeat="2"), "not comparable"),
@@ -368,6 +378,7 @@ class Comparison(unittest.TestCase):
         table = [line for line in markdown.splitlines() if line.startswith("|")]
         self.assertEqual(len(table), 3)
         self.assertEqual(len(re.findall(r"(?<!\\)\|", table[2])), len(comparison.HEADINGS) + 1)
+        self.assertIn(r"\`y\` \*z\* \\", table[2])
         self.assertIn("counts equal in all 1 runs", markdown)
         text = comparison.json_text(result)
         text.encode("utf-8")

@@ -20,6 +20,7 @@ import math
 ALL_BYTES = bytes(range(256))
 ENUMERATED = 1 << 16    # endings listed in full when there are at most this many
 TRIED_FIRST = 8         # endings tried by a plain search before gathering followers
+BLOCK = 1 << 16         # windows gathered at a time when every window counts
 
 
 def absent_pattern(text, pattern, symbols=ALL_BYTES, last_symbols=None, rng=None):
@@ -109,14 +110,25 @@ def endings_after(text, prefix, k, m, total, choices, limit):
     follow prefix where prefix starts an m-byte window of text, gathered over at
     most limit windows (None: no limit). complete when nothing was left unseen:
     every window was looked at, or all total endings were seen."""
-    allowed = [set(choice) for choice in choices]
-    seen = set()
     last_start = len(text) - m
+    stop = last_start + 1 if limit is None else min(last_start + 1, limit)
     if not prefix and k == 1:
         # Every byte of the text is a window: one C-level search per byte value.
-        return {bytes([b]) for b in allowed[0]
+        return {bytes([b]) for b in choices[0]
                 if text.find(bytes([b]), 0, last_start + 1) >= 0}, True
-    start = text.find(prefix, 0, last_start + len(prefix)) if prefix else 0
+    if not prefix:
+        # Every window: gathered a block at a time by C-level slicing.
+        seen = set()
+        for block in range(0, stop, BLOCK):
+            found = {text[start:start + k]
+                     for start in range(block, min(block + BLOCK, stop))}
+            seen.update(ending for ending in found - seen if allowed_ending(ending, choices))
+            if len(seen) == total:
+                return seen, True
+        return seen, stop == last_start + 1
+    allowed = [set(choice) for choice in choices]
+    seen = set()
+    start = text.find(prefix, 0, last_start + len(prefix))
     steps = 0
     while 0 <= start <= last_start:
         if limit is not None and steps == limit:
@@ -127,9 +139,12 @@ def endings_after(text, prefix, k, m, total, choices, limit):
             seen.add(ending)
             if len(seen) == total:
                 break
-        start = (text.find(prefix, start + 1, last_start + len(prefix)) if prefix
-                 else start + 1)
+        start = text.find(prefix, start + 1, last_start + len(prefix))
     return seen, True
+
+
+def allowed_ending(ending, choices):
+    return all(b in choice for b, choice in zip(ending, choices))
 
 
 def pick_ending(choices, total, taken, rng):

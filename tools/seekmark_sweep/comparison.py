@@ -13,6 +13,7 @@ import json
 from .points import as_run
 from .records import number
 from .stats import pool
+from .texts import decode_pattern
 
 HEADINGS = ["series", "n", "m", "A median ms", "A min-max", "B median ms", "B min-max",
             "B/A", "counts"]
@@ -36,12 +37,24 @@ def grouped(rows):
 
 
 def same_input(row_a, row_b):
-    """Whether two runs searched the same text for the same pattern."""
-    return (row_a.get("text_sha256") not in ("", None)
-            and row_a.get("text_sha256") == row_b.get("text_sha256")
-            and row_a.get("pattern") not in ("", None)
-            and (row_a.get("pattern"), row_a.get("pattern_encoding"))
-            == (row_b.get("pattern"), row_b.get("pattern_encoding")))
+    """Whether two runs searched the same text for the same pattern (the same
+    bytes, whichever way each row wrote them down)."""
+    if row_a.get("text_sha256") in ("", None) \
+            or row_a.get("text_sha256") != row_b.get("text_sha256"):
+        return False
+    pattern_a, pattern_b = pattern_bytes(row_a), pattern_bytes(row_b)
+    return pattern_a is not None and pattern_a == pattern_b
+
+
+def pattern_bytes(row):
+    """The row's pattern as bytes; None when there is none or it does not decode."""
+    value = row.get("pattern")
+    if value in ("", None):
+        return None
+    try:
+        return decode_pattern(value, row.get("pattern_encoding"))
+    except (ValueError, UnicodeError):
+        return None
 
 
 def count_check(rows_a, rows_b):
