@@ -5,6 +5,7 @@ when it is installed), and the comparison of two sweeps.
   python3 publish_test.py <folder holding the seekmark_sweep package>
 """
 
+import itertools
 import json
 import random
 import re
@@ -67,7 +68,7 @@ class AbsentPatterns(unittest.TestCase):
                     self.assertNotIn(made, text)
                     changed = [j for j in range(m) if made[j] != cut[j]]
                     self.assertTrue(changed)
-                    kept = m - (m - changed[0])
+                    kept = changed[0]
                     self.assertEqual(made[:kept], cut[:kept])
                     self.assertTrue(set(made[kept:]) <= set(anywhere) | set(wide[0]))
                     self.assertNotIn(made[-1], b" \x00\n\r")
@@ -91,8 +92,7 @@ class AbsentPatterns(unittest.TestCase):
                 kept = next(j for j in range(m) if made[j] != cut[j])
                 for more in range(kept + 1, m + 1):
                     rest = m - more
-                    endings = [bytes(e) for e in __import__("itertools").product(
-                        symbols, repeat=rest)]
+                    endings = [bytes(e) for e in itertools.product(symbols, repeat=rest)]
                     with self.subTest(sigma=sigma, cut=cut, more=more):
                         self.assertTrue(all(cut[:more] + e in text for e in endings))
 

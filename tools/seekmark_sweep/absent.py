@@ -45,6 +45,8 @@ def absent_pattern(text, pattern, symbols=ALL_BYTES, last_symbols=None, rng=None
     anywhere = distinct(symbols)
     last = distinct(symbols if last_symbols is None else last_symbols)
     m = len(pattern)
+    if every_window_taken(text, pattern, anywhere, last):
+        return None
     for k in range(1, m + 1):
         choices = [anywhere] * (k - 1) + [last]
         total = math.prod(len(choice) for choice in choices)
@@ -69,6 +71,23 @@ def absent_pattern(text, pattern, symbols=ALL_BYTES, last_symbols=None, rng=None
                     return kept + ending
             limit *= 4
     return None
+
+
+def every_window_taken(text, pattern, anywhere, last):
+    """Whether the text holds every m-byte string the symbols allow, found within
+    the gathering limit. Then no ending of any length is free (when the pattern's
+    kept bytes are themselves symbols), and the search for one can stop at once
+    instead of proving it for each k in turn: a text over 2 symbols holds all
+    2^16 strings of 16 bytes long before 10^7 bytes."""
+    m = len(pattern)
+    choices = [anywhere] * (m - 1) + [last]
+    windows = len(text) - m + 1
+    if not set(pattern[:-1]) <= set(anywhere) or len(anywhere) ** (m - 1) * len(last) \
+            > windows:
+        return False
+    total = len(anywhere) ** (m - 1) * len(last)
+    limit = int(total * (math.log(total + 1) + 5)) + 16
+    return len(endings_after(text, b"", m, m, total, choices, limit)[0]) == total
 
 
 def unseen(choices, total, taken, rng):
