@@ -85,6 +85,8 @@ def every_window_taken(text, pattern, anywhere, last):
     if not set(pattern[:-1]) <= set(anywhere) or len(anywhere) ** (m - 1) * len(last) \
             > windows:
         return False
+    if any(bytes([b]) not in text for b in anywhere + last):
+        return False    # a symbol that never occurs: cheaper to tell than to gather
     total = len(anywhere) ** (m - 1) * len(last)
     limit = int(total * (math.log(total + 1) + 5)) + 16
     return len(endings_after(text, b"", m, m, total, choices, limit)[0]) == total
