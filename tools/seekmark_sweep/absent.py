@@ -10,9 +10,10 @@ alignment costs still follow the text's own statistics up to the changed bytes.
 Cost: for each k, the endings that follow the kept prefix are gathered one
 occurrence at a time (a Python step each) until all are seen or a limit is
 reached; then a few unseen endings are tried by a whole-text search each (C
-speed), and the limit grows. Random texts over 4 or more symbols, and natural
-texts, are settled in well under a second at 10 MB; a text over very few
-symbols can take seconds when every ending of its alphabet occurs."""
+speed), and the limit grows. A text long enough to hold every m-byte string of
+its symbols is checked for that first, so that an impossible search ends at
+once. Most patterns in a 10 MB text take well under a second; a text over two
+symbols, with m where nearly but not quite every string occurs, takes seconds."""
 
 import itertools
 import math
@@ -89,6 +90,8 @@ def every_window_taken(text, pattern, anywhere, last):
         return False    # a symbol that never occurs: cheaper to tell than to gather
     total = len(anywhere) ** (m - 1) * len(last)
     limit = int(total * (math.log(total + 1) + 5)) + 16
+    if limit > windows:
+        return False    # too few windows to be likely to hold them all
     return len(endings_after(text, b"", m, m, total, choices, limit)[0]) == total
 
 
