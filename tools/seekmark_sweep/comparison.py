@@ -115,9 +115,8 @@ def described(row):
 
 
 def shown(value, digits):
-    if value is None:
-        return "-"
-    return "%.*f" % (digits, value) if isinstance(value, float) else str(value)
+    """A number with the given decimals; "-" for None."""
+    return "-" if value is None else "%.*f" % (digits, value)
 
 
 def span(side):
