@@ -102,3 +102,54 @@ def fit_slope(points):
     mean_y = sum(y for _, y in usable) / len(usable)
     spread = sum((x - mean_x) ** 2 for x, _ in usable)
     return sum((x - mean_x) * (y - mean_y) for x, y in usable) / spread
+
+
+OUTLIER_MADS = 5
+MIN_RUNS_FOR_OUTLIERS = 5
+
+
+def median_absolute_deviation(values):
+    """The median of the distances from the median; None for no values."""
+    if not values:
+        return None
+    middle = statistics.median(values)
+    return statistics.median(abs(value - middle) for value in values)
+
+
+def outliers(values, resolution=1):
+    """The positions (indexes into values) of the values outside median ±
+    OUTLIER_MADS median absolute deviations; [] when there are fewer than
+    MIN_RUNS_FOR_OUTLIERS values, too few for a median and its spread to say what
+    is usual. The deviation is taken as at least resolution, the clock's tick (1 ms
+    for whole milliseconds): when most runs took the same whole number of ticks the
+    deviation is 0, and a run one tick off is not an outlier."""
+    if len(values) < MIN_RUNS_FOR_OUTLIERS:
+        return []
+    middle = statistics.median(values)
+    reach = OUTLIER_MADS * max(median_absolute_deviation(values), resolution)
+    return [index for index, value in enumerate(values) if abs(value - middle) > reach]
+
+
+def spread(times, resolution=1):
+    """The spread of one point's good run times: {'ms_mad': median absolute
+    deviation or None, 'outliers': how many runs lie outside median ± OUTLIER_MADS
+    deviations, or None when the point has too few runs to tell}."""
+    return {"ms_mad": median_absolute_deviation(times),
+            "outliers": len(outliers(times, resolution))
+            if len(times) >= MIN_RUNS_FOR_OUTLIERS else None}
+
+
+def outlier_warning(points, load=None, cores=None):
+    """The end-of-sweep warning about outliers: [(label, outliers, runs)] -> one
+    sentence naming the points that had outliers and how many, or None when none
+    had. When the load average exceeded the cores, the sentence ends with that as a
+    likely cause."""
+    hit = [(label, count, runs) for label, count, runs in points if count]
+    if not hit:
+        return None
+    said = ("statistical outliers (runs outside the median ± %d median absolute "
+            "deviations) at %d point%s: %s; rerun on a quiet machine, or raise --repeat"
+            % (OUTLIER_MADS, len(hit), "" if len(hit) == 1 else "s",
+               listing(["%s (%d of %d runs)" % entry for entry in hit])))
+    busy = load_warning(load, cores) if load is not None else None
+    return said + ("; " + busy if busy else "")
