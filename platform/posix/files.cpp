@@ -148,8 +148,7 @@ bool writeAt(int descriptor, std::string_view bytes, off_t offset) {
 // signal arrived meanwhile, the bytes that were overwritten are written back
 // and the old length restored. A file that cannot be read, and so cannot be
 // restored, is refused.
-bool rewriteInPlace(int folder, const std::string& name, std::string_view contents,
-                    const posix::HeldSignals& held) {
+bool rewriteInPlace(int folder, const std::string& name, std::string_view contents) {
     const Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CLOEXEC));
     struct stat old {};
     if (file.get() < 0 || ::fstat(file.get(), &old) != 0 || !S_ISREG(old.st_mode)) {
@@ -169,7 +168,7 @@ bool rewriteInPlace(int folder, const std::string& name, std::string_view conten
     }
     if (writeAt(file.get(), contents, 0) &&
         ::ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0 &&
-        ::fsync(file.get()) == 0 && !held.pending()) {
+        ::fsync(file.get()) == 0 && !posix::HeldSignals::pending()) {
         return true;
     }
     [[maybe_unused]] const bool restored = writeAt(file.get(), saved, 0);
@@ -320,7 +319,7 @@ bool StagedOutput::commit(std::string_view contents) {
     if (descriptor < 0) {
         // A writable file in a folder where no file can be made (no
         // permission, no free inodes): the only way left is in place.
-        if (!replacing || !rewriteInPlace(folder.get(), name, contents, held)) {
+        if (!replacing || !rewriteInPlace(folder.get(), name, contents)) {
             return false;
         }
         held.keep();
@@ -334,7 +333,7 @@ bool StagedOutput::commit(std::string_view contents) {
     auto stream = streamFor(descriptor);
     const bool written =
         stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
-    if (!written || held.pending() ||
+    if (!written || posix::HeldSignals::pending() ||
         ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
         ::unlinkat(folder.get(), temporary.c_str(), 0);
         return false;

@@ -2,6 +2,7 @@
 
 #include "platform/posix/signals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,16 +73,12 @@ HeldSignals::~HeldSignals() {
     release();
 }
 
-bool HeldSignals::pending() const {
+bool HeldSignals::pending() {
     sigset_t waiting;
     ::sigemptyset(&waiting);
     ::sigpending(&waiting);
-    for (const int signal : TERMINATION_SIGNALS) {
-        if (::sigismember(&waiting, signal) == 1) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(TERMINATION_SIGNALS,
+                               [&](int signal) { return ::sigismember(&waiting, signal) == 1; });
 }
 
 void HeldSignals::release() {

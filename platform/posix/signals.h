@@ -18,7 +18,7 @@ class HeldSignals {
     ~HeldSignals();
 
     // True when one of the signals arrived while held.
-    [[nodiscard]] bool pending() const;
+    [[nodiscard]] static bool pending();
     // The signal mask from before: the one a child should start with.
     [[nodiscard]] const sigset_t& previous() const { return previous_; }
     // Lets the signals go now, rather than at the end of the scope.

@@ -88,10 +88,12 @@ void endWhenFileAppears(const Workspace& workspace, const RunOptions& options, H
 // Whether the generator that wrote GENERATOR_PID still runs. The job object
 // ends it as the program's process goes away, which may take a moment.
 bool outlived(const Workspace& workspace) {
-    if (!workspace.exists(GENERATOR_PID)) {
+    const std::string written =
+        workspace.exists(GENERATOR_PID) ? workspace.read(GENERATOR_PID) : "";
+    if (written.empty()) {
         return false;
     }
-    const auto id = static_cast<DWORD>(std::stoul("0" + workspace.read(GENERATOR_PID)));
+    const auto id = static_cast<DWORD>(std::stoul(written));
     HANDLE generator = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
     if (generator == nullptr) {
         return false;

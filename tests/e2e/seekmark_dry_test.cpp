@@ -155,7 +155,8 @@ std::vector<Row> allRows() {
     rows.push_back({.name = "calendar clock steps back between the readings",
                     .arguments = {"s", "text.txt", "pattern.txt"},
                     .options = CLOCK_STEPS_BACK,
-                    .out = literal(">>abd<<\n0 ") + "[0-9]{1,3}\n"});
+                    .out = literal(">>abd<<\n0 ") + "[0-9]{1,3}\n",
+                    .needs = Needs::ClockShim});
     return rows;
 }
 

@@ -575,7 +575,8 @@ std::vector<Row> endingRows() {
                     .arguments = NATURAL,
                     .options = CLOCK_STEPS_BACK,
                     .out = literal(">>abd<<\nMATCH AT BYTE 4\n8 ") + "[0-9]{1,3}\n",
-                    .files = {{"result.txt", "8\n"}}});
+                    .files = {{"result.txt", textLines("8\n")}},
+                    .needs = Needs::ClockShim});
     return rows;
 }
 

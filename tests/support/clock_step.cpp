@@ -13,6 +13,9 @@ constexpr time_t STEP_SECONDS = 3600;
 
 } // namespace
 
+// The parameters are named here as this file uses them, not as the system's
+// header names them.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int clock_gettime(clockid_t clock, timespec* reading) {
     static const auto real = reinterpret_cast<ClockGettime>(::dlsym(RTLD_NEXT, "clock_gettime"));
     static time_t steps = 0;
