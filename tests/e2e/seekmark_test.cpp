@@ -78,6 +78,9 @@ std::vector<Row> patternFileRows() {
                  sparse("big.txt", std::uintmax_t{1} << 31)(w);
                  std::ofstream(w.path("big.txt"), std::ios::binary | std::ios::app) << "abd";
              },
+         // Two billion comparisons take over 40 s in a sanitizer build, and
+         // more on a loaded machine; the test's own limit is 120 s.
+         .options = {.timeoutSeconds = 110},
          .out = report("abd", "MATCH AT BYTE 2147483649", "2147483651"),
          .files = {{"result.txt", textLines("2147483651\n")}}},
         {.name = "non-ASCII file names",
