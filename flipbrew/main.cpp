@@ -5,6 +5,7 @@
 //   flipbrew <output file> <length>
 
 #include "flipbrew/flips.h"
+#include "platform/about.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/number.h"
@@ -21,6 +22,10 @@ namespace {
 
 constexpr int EXPECTED_ARGUMENTS = 2;
 constexpr std::size_t CHUNK = std::size_t{1} << 16;
+
+constexpr platform::About ABOUT{
+    "flipbrew", "flipbrew <output file> <length>\n",
+    "Writes a random string of that many '0' and '1' characters, with no line end."};
 
 bool writeFlips(std::FILE* out, std::int64_t length, FlipSource& source) {
     std::array<char, CHUNK> chunk{};
@@ -40,6 +45,9 @@ bool writeFlips(std::FILE* out, std::int64_t length, FlipSource& source) {
 
 int main(int argc, char** argv) {
     platform::prepareProcess();
+    if (const auto status = platform::answerAbout(argc, argv, ABOUT)) {
+        return *status;
+    }
     if (argc - 1 != EXPECTED_ARGUMENTS) {
         std::fputs("usage: flipbrew <output file> <length>\n", stderr);
         return 1;

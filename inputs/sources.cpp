@@ -32,10 +32,27 @@ bool readPattern(const platform::InputFile& file, const char* name, Reader reade
     return fits;
 }
 
+// Runs a generator that writes `output`. The file is removed first, so that a
+// generator that exits 0 without writing it leaves nothing stale to read.
+// On failure prints why: first that the generator was not found, when it was
+// not, then the line `failure`.
+bool runGenerator(const char* program, const std::vector<std::string>& arguments,
+                  const char* output, const char* failure) {
+    std::remove(output);
+    const platform::ProgramRun run = platform::runProgram(program, arguments);
+    if (run == platform::ProgramRun::NotFound) {
+        std::fprintf(stderr, "***Unable to find %s in the current folder or on PATH\n", program);
+    }
+    if (run != platform::ProgramRun::Succeeded) {
+        std::fputs(failure, stderr);
+        return false;
+    }
+    return true;
+}
+
 bool generatedPattern(const char* program, const std::vector<std::string>& arguments,
                       const char* failure, Reader reader, PatternBuffer& buffer) {
-    if (!platform::runProgram(program, arguments)) {
-        std::fputs(failure, stderr);
+    if (!runGenerator(program, arguments, PATTERN_FILE, failure)) {
         return false;
     }
     const auto file = platform::openInput(PATTERN_FILE);
@@ -50,9 +67,8 @@ bool generatedPattern(const char* program, const std::vector<std::string>& argum
 
 std::optional<TextSource> openTextSource(SearchMode mode, const char* argument) {
     if (mode == SearchMode::Binary) {
-        if (!platform::runProgram(BINARY_GENERATOR,
-                                  generatorArguments({TEXT_FILE}, argument, {}))) {
-            std::fputs("***Child flipbrew.exe(1) exited with nonzero exit code\n", stderr);
+        if (!runGenerator(BINARY_GENERATOR, generatorArguments({TEXT_FILE}, argument, {}),
+                          TEXT_FILE, "***Child flipbrew.exe(1) exited with nonzero exit code\n")) {
             return std::nullopt;
         }
         auto file = platform::openInput(TEXT_FILE);

@@ -10,7 +10,8 @@
 namespace inputs {
 
 // The generators hand their output over through these files in the working
-// directory. They are created by the generators and left in place.
+// directory. Each is removed just before the generator that writes it
+// starts, created by that generator, and left in place after the run.
 inline constexpr const char* TEXT_FILE = "temp_file_text";
 inline constexpr const char* PATTERN_FILE = "temp_file_pattern";
 
@@ -23,8 +24,9 @@ struct TextSource {
 // A loaded text: every byte the file held, of any value.
 using Text = platform::FileBytes;
 
-// Each function below prints its one failure message on standard error
-// before giving nullopt or false; the caller then exits with status 1.
+// Each function below prints its failure message on standard error (two
+// lines for a generator that cannot be found) before giving nullopt or
+// false; the caller then exits with status 1.
 
 // Binary mode runs the binary generator into TEXT_FILE and opens that;
 // natural mode opens the file named by `argument`.

@@ -4,17 +4,19 @@
 
 namespace platform {
 
-// One reading of the wall clock: whole seconds since the epoch and the
-// milliseconds within that second (0 to 999).
+// One reading of the monotonic clock, which no one can set, so that the time
+// between two readings is the time that passed even when the calendar clock
+// is stepped meanwhile: whole seconds from an arbitrary start (such as boot)
+// and the milliseconds within that second (0 to 999), truncated.
 struct ClockReading {
     std::int32_t seconds = 0;
     std::int16_t milliseconds = 0;
 };
 
-// Both functions read the system's wall clock, each with one reading, so a
-// calendar second and a ClockReading taken at the same instant agree on the
-// second.
+// CLOCK_MONOTONIC on POSIX systems, QueryPerformanceCounter on Windows.
 [[nodiscard]] ClockReading readClock();
+// The calendar clock's second since the epoch (the one that seeds the
+// generators); it may jump when the clock is set.
 [[nodiscard]] std::int64_t calendarSecond();
 
 // (later.seconds - earlier.seconds) * 1000 + (later.milliseconds -

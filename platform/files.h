@@ -79,18 +79,26 @@ using OutputFile = std::unique_ptr<std::FILE, OutputCloser>;
 // A file whose new contents replace the old ones all at once, or not at all.
 //
 // open() checks, without changing anything, that the path can be written:
-// an existing file must open for writing, and a new one's folder must let a
-// file be created. commit() then writes the contents to a temporary file
-// beside the target, in the same folder, and renames it over the target; the
+// the name must not be empty, an existing file must open for writing, and a
+// new one's folder must let a file be created. commit() then writes the
+// contents to a temporary file beside the target, made relative to the
+// opened folder (so that a path that fits the system's limit never fails
+// because the temporary name would not), and renames it over the target; the
 // replacement takes the old file's permissions, and a symbolic link is
 // written through, not replaced. A special file (a device, a FIFO that
 // someone reads) and a file that is this process's own standard output or
-// error are written directly. A writable file in a folder where no file can
-// be created is rewritten in place, the one case where a failed write can
-// cut it short.
+// error are written directly. A file in a folder where no file can be made
+// (no permission, no free inodes) is rewritten in place without being cut
+// short first: the new contents go over its start and it is then cut to
+// their length; when that fails, its old bytes and length are put back (a
+// file that cannot be read, and so not restored, is refused).
 //
 // Until commit() succeeds the path keeps exactly its old contents, and a path
 // that did not exist still does not exist; no temporary file outlives commit().
+// On POSIX systems SIGINT, SIGTERM and SIGHUP wait while commit() (or the
+// probe of open()) has anything to undo; one that arrives meanwhile makes it
+// undo everything before the signal ends the process. After a successful
+// commit() they stay held, so the process ends as a success.
 //
 // On Windows the contents are written in text mode (each line feed as CR LF),
 // a file with the read-only attribute cannot be written, and the replacement

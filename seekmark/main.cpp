@@ -8,8 +8,10 @@
 #include "inputs/mode.h"
 #include "inputs/pattern.h"
 #include "inputs/sources.h"
+#include "platform/about.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "platform/startup.h"
 #include "seekmark/search.h"
 
@@ -24,13 +26,18 @@ namespace {
 
 constexpr int EXPECTED_ARGUMENTS = 4;
 
+constexpr const char* USAGE =
+    "seekmark b <length of text> <length of pattern> <outfile>   For binary mode\n"
+    "seekmark s <text file> <length of pattern> <outfile>        For natural mode\n";
+
+constexpr platform::About ABOUT{
+    "seekmark", USAGE,
+    "Times one brute-force search of a text for a pattern and counts its byte comparisons."};
+
 void printUsage(int received) {
     std::fprintf(stderr, "***Invalid syntax. Expecting 4 arguments, recieved %i.\n", received);
     std::fputs("***Correct syntax is:\n\n", stderr);
-    std::fputs("seekmark b <length of text> <length of pattern> <outfile>   For binary mode\n",
-               stderr);
-    std::fputs("seekmark s <text file> <length of pattern> <outfile>        For natural mode\n",
-               stderr);
+    std::fputs(USAGE, stderr);
     std::fputs("\n", stderr);
 }
 
@@ -45,6 +52,10 @@ void waitForNextSecond(std::int64_t second) {
 
 int main(int argc, char** argv) {
     platform::prepareProcess();
+    if (const auto status = platform::answerAbout(argc, argv, ABOUT)) {
+        return *status;
+    }
+    platform::endGeneratorsWithTheDriver();
     if (argc - 1 != EXPECTED_ARGUMENTS) {
         printUsage(argc - 1);
         return 1;

@@ -8,7 +8,9 @@
 #include "inputs/mode.h"
 #include "inputs/pattern.h"
 #include "inputs/sources.h"
+#include "platform/about.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/startup.h"
 
 #include <cstdio>
@@ -18,11 +20,22 @@ namespace {
 
 constexpr int EXPECTED_ARGUMENTS = 3;
 
+// The usage message names "seekmark", as it always has; --help names the
+// program itself.
+constexpr const char* USAGE =
+    "seekmark b <length of text> <length of pattern>    For binary mode\n"
+    "seekmark s <text file> <length of pattern>         For natural mode\n";
+
+constexpr platform::About ABOUT{
+    "seekmark_dry",
+    "seekmark_dry b <length of text> <length of pattern>    For binary mode\n"
+    "seekmark_dry s <text file> <length of pattern>         For natural mode\n",
+    "Prepares a text and a pattern as seekmark does and times no search: the timer overhead."};
+
 void printUsage(int received) {
     std::fprintf(stderr, "***Invalid syntax. Expecting 3 arguments, recieved %i.\n", received);
     std::fputs("***Correct syntax is:\n\n", stderr);
-    std::fputs("seekmark b <length of text> <length of pattern>    For binary mode\n", stderr);
-    std::fputs("seekmark s <text file> <length of pattern>         For natural mode\n", stderr);
+    std::fputs(USAGE, stderr);
     std::fputs("\n", stderr);
 }
 
@@ -30,6 +43,10 @@ void printUsage(int received) {
 
 int main(int argc, char** argv) {
     platform::prepareProcess();
+    if (const auto status = platform::answerAbout(argc, argv, ABOUT)) {
+        return *status;
+    }
+    platform::endGeneratorsWithTheDriver();
     if (argc - 1 != EXPECTED_ARGUMENTS) {
         printUsage(argc - 1);
         return 1;

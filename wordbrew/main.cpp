@@ -3,6 +3,7 @@
 //
 //   wordbrew <# of words> <output file>
 
+#include "platform/about.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/number.h"
@@ -23,9 +24,15 @@ constexpr int EXPECTED_ARGUMENTS = 2;
 constexpr int FAILURE = -1;
 constexpr const char* DICTIONARY = "dictionary.txt";
 
+constexpr const char* USAGE = "wordbrew <# of words> <output file>\n";
+
+constexpr platform::About ABOUT{
+    "wordbrew", USAGE,
+    "Writes that many random words from dictionary.txt, in dictionary order, blank-separated."};
+
 void printUsage() {
     std::fputs("Invalid syntax.\nCorrect usage is:\n", stderr);
-    std::fputs("wordbrew <# of words> <output file>\n", stderr);
+    std::fputs(USAGE, stderr);
     std::fputs("ex:\nwordbrew 2 outfile\n", stderr);
 }
 
@@ -45,6 +52,9 @@ void printDictionaryTooShort() {
 
 int main(int argc, char** argv) {
     platform::prepareProcess();
+    if (const auto status = platform::answerAbout(argc, argv, ABOUT)) {
+        return *status;
+    }
     if (argc - 1 != EXPECTED_ARGUMENTS) {
         printUsage();
         return FAILURE;

@@ -1,10 +1,13 @@
 #include "platform/files.h"
 
 #include "platform/file_system.h"
+#include "platform/posix/signals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,18 +56,6 @@ std::string followLinks(std::string path) {
     return path;
 }
 
-// A name for a new file in the folder of `path`, as a template for mkstemp.
-// Short, so that it fits wherever the target's own name does.
-std::string temporaryNameBeside(const std::string& path) {
-    return folderOf(path) + "/.seekmark.XXXXXX";
-}
-
-mode_t creationMask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 bool sameFile(const struct stat& file, int descriptor) {
     struct stat other {};
     return ::fstat(descriptor, &other) == 0 && other.st_dev == file.st_dev &&
@@ -79,13 +70,110 @@ OutputFile streamFor(int descriptor) {
     return OutputFile(stream);
 }
 
-bool writeInPlace(const std::string& path, std::string_view contents) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (descriptor < 0) {
+// The last component of `path`: the name within folderOf(path).
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A descriptor closed on destruction.
+class Descriptor {
+  public:
+    explicit Descriptor(int value) : value_(value) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (value_ >= 0) {
+            ::close(value_);
+        }
+    }
+    [[nodiscard]] int get() const { return value_; }
+
+  private:
+    int value_;
+};
+
+// The folder that `path` lies in, opened to work relative to it, so that the
+// names made in it stay short whatever the length of the folder's path.
+Descriptor openFolderOf(const std::string& path) {
+    return Descriptor(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Creates a new, empty file in `folder` under a short name of the form
+// ".seekmark.XXXXXX", with the permissions that a new file gets (0666 less
+// the creation mask). Gives its descriptor and sets `name`, or gives -1.
+int createTemporary(int folder, std::string& name) {
+    constexpr std::uint64_t TRIES = 100;
+    constexpr std::string_view LETTERS =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (std::uint64_t attempt = 1; attempt <= TRIES; ++attempt) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::uint64_t bits = static_cast<std::uint64_t>(now.tv_nsec) ^
+                             (static_cast<std::uint64_t>(::getpid()) << 32U) ^
+                             (attempt * 0x9E3779B97F4A7C15ULL);
+        name = ".seekmark.";
+        for (int letter = 0; letter < 6; ++letter) {
+            name += LETTERS[bits % LETTERS.size()];
+            bits /= LETTERS.size();
+        }
+        const int descriptor =
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
+// Writes every byte at `offset`; false when a write fails or stops short.
+bool writeAt(int descriptor, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t done = ::pwrite(descriptor, bytes.data(), bytes.size(), offset);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+        offset += done;
+    }
+    return true;
+}
+
+// Rewrites an existing file in place without ever cutting it short first:
+// the new contents go over its start, then it is cut to their length. When
+// any of that fails (a full disk, a file-size limit), or a termination
+// signal arrived meanwhile, the bytes that were overwritten are written back
+// and the old length restored. A file that cannot be read, and so cannot be
+// restored, is refused.
+bool rewriteInPlace(int folder, const std::string& name, std::string_view contents) {
+    const Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CLOEXEC));
+    struct stat old {};
+    if (file.get() < 0 || ::fstat(file.get(), &old) != 0 || !S_ISREG(old.st_mode)) {
         return false;
     }
-    auto stream = streamFor(descriptor);
-    return stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
+    std::string saved(std::min(contents.size(), static_cast<std::size_t>(old.st_size)), '\0');
+    for (std::size_t done = 0; done < saved.size();) {
+        const ssize_t got =
+            ::pread(file.get(), saved.data() + done, saved.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    if (writeAt(file.get(), contents, 0) &&
+        ::ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0 &&
+        ::fsync(file.get()) == 0 && !posix::HeldSignals::pending()) {
+        return true;
+    }
+    [[maybe_unused]] const bool restored = writeAt(file.get(), saved, 0);
+    [[maybe_unused]] const int cut = ::ftruncate(file.get(), old.st_size);
+    return false;
 }
 
 } // namespace
@@ -152,6 +240,10 @@ StagedOutput::StagedOutput(StagedOutput&& other) noexcept
 StagedOutput::~StagedOutput() = default;
 
 std::optional<StagedOutput> StagedOutput::open(const char* path) {
+    // An empty name names no file.
+    if (*path == '\0') {
+        return std::nullopt;
+    }
     // Opening without creating or truncating tells whether an existing file
     // may be written, and what it is, while leaving it untouched. O_NONBLOCK
     // turns a FIFO that nobody reads into a refusal instead of a hang.
@@ -187,15 +279,21 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
     if (errno != ENOENT) {
         return std::nullopt;
     }
-    // A new file: its folder must let us create one there.
+    // A new file: its folder must let us create one there. The probe lives
+    // while the termination signals are held, so none can leave it behind.
     std::string target = followLinks(path);
-    std::string probe = temporaryNameBeside(target);
-    const int descriptor = ::mkstemp(probe.data());
+    const Descriptor folder = openFolderOf(target);
+    if (folder.get() < 0 || nameOf(target).empty()) {
+        return std::nullopt;
+    }
+    const posix::HeldSignals held;
+    std::string probe;
+    const int descriptor = createTemporary(folder.get(), probe);
     if (descriptor < 0) {
         return std::nullopt;
     }
     ::close(descriptor);
-    ::unlink(probe.c_str());
+    ::unlinkat(folder.get(), probe.c_str(), 0);
     return StagedOutput(nullptr, std::move(target));
 }
 
@@ -203,30 +301,44 @@ bool StagedOutput::commit(std::string_view contents) {
     if (direct_) {
         return writeAll(direct_.get(), contents) && closeOutput(std::move(direct_));
     }
-    struct stat old {};
-    const bool replacing = ::stat(targetPath_.c_str(), &old) == 0;
-    std::string temporary = temporaryNameBeside(targetPath_.native());
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        // A writable file in a folder we may not create files in: the only
-        // way left is to rewrite it in place.
-        return replacing && writeInPlace(targetPath_.native(), contents);
+    // From here until the new contents are in place, SIGINT, SIGTERM and
+    // SIGHUP wait: one that arrives meanwhile undoes everything (the old
+    // contents stay) and then ends the process; once the contents are in
+    // place, the run has succeeded and they are never let go.
+    posix::HeldSignals held;
+    const std::string& target = targetPath_.native();
+    const std::string name = nameOf(target);
+    const Descriptor folder = openFolderOf(target);
+    if (folder.get() < 0) {
+        return false;
     }
-    ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    struct stat old {};
+    const bool replacing = ::fstatat(folder.get(), name.c_str(), &old, 0) == 0;
+    std::string temporary;
+    const int descriptor = createTemporary(folder.get(), temporary);
+    if (descriptor < 0) {
+        // A writable file in a folder where no file can be made (no
+        // permission, no free inodes): the only way left is in place.
+        if (!replacing || !rewriteInPlace(folder.get(), name, contents)) {
+            return false;
+        }
+        held.keep();
+        return true;
+    }
     if (replacing) {
         ::fchmod(descriptor, old.st_mode & 07777);
         // Only a privileged user may give the file away; others keep it.
         [[maybe_unused]] const int owned = ::fchown(descriptor, old.st_uid, old.st_gid);
-    } else {
-        ::fchmod(descriptor, 0666 & ~creationMask());
     }
     auto stream = streamFor(descriptor);
     const bool written =
         stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
-    if (!written || ::rename(temporary.c_str(), targetPath_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+    if (!written || posix::HeldSignals::pending() ||
+        ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
         return false;
     }
+    held.keep();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/posix/signals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -38,18 +40,23 @@ std::optional<std::string> findIn(std::string_view directory, std::string_view n
     return std::nullopt;
 }
 
-// Spawn attributes that restore the default action of SIGPIPE and SIGXFSZ.
+// Spawn attributes for a generator: the default action of SIGPIPE and
+// SIGXFSZ (which this process ignores), the signal mask from before the
+// termination signals were held, and a process group of its own.
 struct SpawnAttributes {
     posix_spawnattr_t value{};
 
-    SpawnAttributes() {
+    explicit SpawnAttributes(const sigset_t& mask) {
         ::posix_spawnattr_init(&value);
         sigset_t defaults;
         ::sigemptyset(&defaults);
         ::sigaddset(&defaults, SIGPIPE);
         ::sigaddset(&defaults, SIGXFSZ);
         ::posix_spawnattr_setsigdefault(&value, &defaults);
-        ::posix_spawnattr_setflags(&value, POSIX_SPAWN_SETSIGDEF);
+        ::posix_spawnattr_setsigmask(&value, &mask);
+        ::posix_spawnattr_setpgroup(&value, 0);
+        ::posix_spawnattr_setflags(&value, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                               POSIX_SPAWN_SETPGROUP);
     }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
@@ -77,10 +84,10 @@ std::optional<std::string> findProgram(std::string_view name, const char* search
     return std::nullopt;
 }
 
-bool runProgram(std::string_view name, const std::vector<std::string>& arguments) {
+ProgramRun runProgram(std::string_view name, const std::vector<std::string>& arguments) {
     const auto path = findProgram(name, std::getenv("PATH"));
     if (!path) {
-        return false;
+        return ProgramRun::NotFound;
     }
     std::string programName(name);
     std::vector<char*> argv;
@@ -94,20 +101,27 @@ bool runProgram(std::string_view name, const std::vector<std::string>& arguments
 
     std::fflush(stdout);
     pid_t child = 0;
-    // The child starts with the default actions for the signals this process
-    // ignores, as it would from a shell.
-    SpawnAttributes attributes;
-    if (::posix_spawn(&child, path->c_str(), nullptr, &attributes.value, argv.data(), environ) !=
-        0) {
-        return false;
+    {
+        // Between the start and the record of its number, a signal would
+        // leave the child running: it waits until the number is recorded.
+        posix::HeldSignals held;
+        const SpawnAttributes attributes(held.previous());
+        if (::posix_spawn(&child, path->c_str(), nullptr, &attributes.value, argv.data(),
+                          environ) != 0) {
+            return ProgramRun::Failed;
+        }
+        posix::setRunningGenerator(child);
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
+    pid_t waited = 0;
+    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix::setRunningGenerator(0);
+    if (waited < 0) {
+        return ProgramRun::Failed;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ProgramRun::Succeeded
+                                                         : ProgramRun::Failed;
 }
 
 } // namespace platform

@@ -8,10 +8,9 @@ namespace {
 
 // FILETIME counts 100-nanosecond ticks from 1601-01-01.
 constexpr std::int64_t TICKS_PER_SECOND = 10'000'000;
-constexpr std::int64_t TICKS_PER_MILLISECOND = 10'000;
 constexpr std::int64_t EPOCH_IN_TICKS = 116'444'736'000'000'000;
 
-// Ticks since 1970-01-01 UTC, from one reading of the system time.
+// Ticks since 1970-01-01 UTC, from one reading of the calendar clock.
 std::int64_t now() {
     FILETIME reading{};
     ::GetSystemTimePreciseAsFileTime(&reading);
@@ -23,10 +22,15 @@ std::int64_t now() {
 } // namespace
 
 ClockReading readClock() {
-    const std::int64_t ticks = now();
-    return ClockReading{
-        static_cast<std::int32_t>(ticks / TICKS_PER_SECOND),
-        static_cast<std::int16_t>(ticks % TICKS_PER_SECOND / TICKS_PER_MILLISECOND)};
+    // Both calls always succeed on Windows XP and later.
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&counter);
+    const std::int64_t perSecond = frequency.QuadPart;
+    const std::int64_t ticks = counter.QuadPart;
+    return ClockReading{static_cast<std::int32_t>(ticks / perSecond),
+                        static_cast<std::int16_t>(ticks % perSecond * 1000 / perSecond)};
 }
 
 std::int64_t calendarSecond() {

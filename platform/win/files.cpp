@@ -3,6 +3,7 @@
 #include "platform/file_system.h"
 #include "platform/win/wide.h"
 
+#include <algorithm>
 #include <climits>
 #include <fcntl.h>
 #include <io.h>
@@ -133,15 +134,75 @@ HANDLE createTemporary(const std::wstring& target, std::wstring& temporary) {
     return INVALID_HANDLE_VALUE;
 }
 
-bool writeInPlace(const std::wstring& path, std::string_view contents) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+// Each line feed as CR LF, as a text-mode stream writes it.
+std::string withCrLf(std::string_view contents) {
+    std::string lines;
+    for (const char c : contents) {
+        if (c == '\n') {
+            lines += '\r';
+        }
+        lines += c;
+    }
+    return lines;
+}
+
+bool moveTo(HANDLE file, std::int64_t offset) {
+    LARGE_INTEGER position{};
+    position.QuadPart = offset;
+    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
+}
+
+bool writeAt(HANDLE file, std::string_view bytes, std::int64_t offset) {
+    if (!moveTo(file, offset)) {
+        return false;
+    }
+    while (!bytes.empty()) {
+        DWORD done = 0;
+        const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30U));
+        if (::WriteFile(file, bytes.data(), size, &done, nullptr) == 0 || done == 0) {
+            return false;
+        }
+        bytes.remove_prefix(done);
+    }
+    return true;
+}
+
+bool cutTo(HANDLE file, std::int64_t length) {
+    return moveTo(file, length) && ::SetEndOfFile(file) != 0;
+}
+
+// Rewrites an existing file in place without ever cutting it short first:
+// the new contents go over its start, then it is cut to their length; when
+// that fails, the overwritten bytes are written back and the old length
+// restored. A file that cannot be read, and so cannot be restored, is refused.
+bool rewriteInPlace(const std::wstring& path, std::string_view contents) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    auto stream = textStreamFor(file);
-    return stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
+    const std::string lines = withCrLf(contents);
+    LARGE_INTEGER size{};
+    bool done = ::GetFileSizeEx(file, &size) != 0;
+    std::string saved(done ? std::min<std::size_t>(lines.size(), size.QuadPart) : 0, '\0');
+    for (std::size_t got = 0; done && got < saved.size();) {
+        DWORD read = 0;
+        done = ::ReadFile(file, saved.data() + got, static_cast<DWORD>(saved.size() - got), &read,
+                          nullptr) != 0 &&
+               read != 0;
+        got += read;
+    }
+    if (done) {
+        done = writeAt(file, lines, 0) && cutTo(file, static_cast<std::int64_t>(lines.size())) &&
+               ::FlushFileBuffers(file) != 0;
+        if (!done) {
+            writeAt(file, saved, 0);
+            cutTo(file, size.QuadPart);
+        }
+    }
+    ::CloseHandle(file);
+    return done;
 }
 
 // Puts the finished temporary file in place of the target. An existing
@@ -219,6 +280,10 @@ StagedOutput::StagedOutput(StagedOutput&& other) noexcept
 StagedOutput::~StagedOutput() = default;
 
 std::optional<StagedOutput> StagedOutput::open(const char* path) {
+    // An empty name names no file.
+    if (*path == '\0') {
+        return std::nullopt;
+    }
     const std::wstring wide = win::widen(path);
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -277,7 +342,7 @@ bool StagedOutput::commit(std::string_view contents) {
     if (file == INVALID_HANDLE_VALUE) {
         // A writable file in a folder we may not create files in: the only
         // way left is to rewrite it in place.
-        return replacing && writeInPlace(target, contents);
+        return replacing && rewriteInPlace(target, contents);
     }
     auto stream = textStreamFor(file);
     const bool written =

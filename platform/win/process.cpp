@@ -79,6 +79,28 @@ void makeInheritable(HANDLE handle) {
     }
 }
 
+// A job object that ends every process in it when its last handle closes,
+// which happens when this process ends, however it ends. Made once and kept
+// for the life of the process (the one piece of state that must outlive a
+// call, as the handle must stay open); null when the system refuses one.
+HANDLE generatorJob() {
+    static HANDLE job = [] {
+        HANDLE made = ::CreateJobObjectW(nullptr, nullptr);
+        if (made == nullptr) {
+            return made;
+        }
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (::SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                      sizeof limits) == 0) {
+            ::CloseHandle(made);
+            return HANDLE{nullptr};
+        }
+        return made;
+    }();
+    return job;
+}
+
 } // namespace
 
 std::optional<std::string> findProgram(std::string_view name, const char* searchPath) {
@@ -99,10 +121,10 @@ std::optional<std::string> findProgram(std::string_view name, const char* search
     return std::nullopt;
 }
 
-bool runProgram(std::string_view name, const std::vector<std::string>& arguments) {
+ProgramRun runProgram(std::string_view name, const std::vector<std::string>& arguments) {
     const auto path = findProgram(name, std::getenv("PATH"));
     if (!path) {
-        return false;
+        return ProgramRun::NotFound;
     }
     // A child that crashes ends with its exception code; no error dialog or
     // debugger waits for someone to click. The child inherits this mode.
@@ -123,16 +145,22 @@ bool runProgram(std::string_view name, const std::vector<std::string>& arguments
 
     std::fflush(stdout);
     PROCESS_INFORMATION child{};
-    if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                         &startup, &child) == 0) {
-        return false;
+    // Suspended until it is in the job, so that nothing it starts escapes.
+    if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                         nullptr, nullptr, &startup, &child) == 0) {
+        return ProgramRun::Failed;
     }
+    HANDLE job = generatorJob();
+    if (job != nullptr) {
+        ::AssignProcessToJobObject(job, child.hProcess);
+    }
+    ::ResumeThread(child.hThread);
     ::CloseHandle(child.hThread);
     DWORD status = 1;
     const bool waited = ::WaitForSingleObject(child.hProcess, INFINITE) == WAIT_OBJECT_0 &&
                         ::GetExitCodeProcess(child.hProcess, &status) != 0;
     ::CloseHandle(child.hProcess);
-    return waited && status == 0;
+    return waited && status == 0 ? ProgramRun::Succeeded : ProgramRun::Failed;
 }
 
 } // namespace platform

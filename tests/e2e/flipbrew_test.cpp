@@ -20,7 +20,11 @@ std::vector<Row> allRows() {
                    .status = 1,
                    .files = {{"out.bin", std::nullopt}}};
     };
-    return {
+    std::vector<Row> rows = aboutRows(
+        "flipbrew", "Usage:\nflipbrew <output file> <length>\nflipbrew --help | --version\n\n"
+                    "Writes a random string of that many '0' and '1' characters, with no line "
+                    "end.\n");
+    const std::vector<Row> others{
         refused("1 argument", {"out.bin"}, FLIPBREW_USAGE),
         refused("3 arguments", {"out.bin", "5", "extra"}, FLIPBREW_USAGE),
         refused("negative length", {"out.bin", "-5"}, "flipbrew: invalid length: -5\n"),
@@ -37,6 +41,8 @@ std::vector<Row> allRows() {
          .arguments = {"out.bin", HOSTILE},
          .files = {{"out.bin", ""}, NO_PWNED}},
     };
+    rows.insert(rows.end(), others.begin(), others.end());
+    return rows;
 }
 
 class Flipbrew : public testing::TestWithParam<Row> {};

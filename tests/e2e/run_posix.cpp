@@ -2,6 +2,7 @@
 
 #include "workspace.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
@@ -26,11 +27,45 @@ void redirect(const char* path, int flags, int target) {
     ::close(descriptor);
 }
 
+// Sends the options' signal to `child` once the file they name exists, or
+// when the child has ended meanwhile, not at all.
+void signalWhenFileAppears(const Workspace& workspace, const RunOptions& options, pid_t child) {
+    while (!workspace.exists(options.signalOnceExists)) {
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0) {
+            return;
+        }
+        ::usleep(5000);
+    }
+    ::kill(child, options.signal);
+}
+
+// Whether the generator that wrote GENERATOR_PID still runs; it is a child of
+// the program, not of this process, so it is looked up in /proc (a zombie
+// has ended).
+bool outlived(const Workspace& workspace) {
+    if (!workspace.exists(GENERATOR_PID)) {
+        return false;
+    }
+    const std::string id = workspace.read(GENERATOR_PID);
+    const std::string stat = readFile("/proc/" + id + "/stat");
+    const std::size_t close = stat.rfind(')');
+    const bool running = close != std::string::npos && stat.substr(close + 2, 1) != "Z";
+    if (running) {
+        ::kill(static_cast<pid_t>(std::stol(id)), SIGKILL);
+    }
+    return running;
+}
+
 } // namespace
 
 std::optional<std::string> lacking(Needs needs) {
     if (needs == Needs::AddressSpaceLimit && SEEKMARK_SANITIZED) {
         return "a sanitizer build cannot start under a reduced address-space limit";
+    }
+    if (needs == Needs::ClockShim && SEEKMARK_SANITIZED) {
+        return "a sanitizer's runtime must come first, before any preloaded library";
     }
     return std::nullopt;
 }
@@ -92,7 +127,7 @@ RunResult run(const Workspace& workspace, const std::string& program,
     // Under a file-size limit standard error goes through a pipe, which the
     // limit does not touch; its few lines fit in the pipe's buffer.
     int errors[2] = {-1, -1};
-    if (options.fileSize != 0 && ::pipe(errors) != 0) {
+    if (options.fileSize && ::pipe(errors) != 0) {
         throw std::runtime_error("cannot capture standard error");
     }
 
@@ -125,9 +160,12 @@ RunResult run(const Workspace& workspace, const std::string& program,
                                static_cast<rlim_t>(options.addressSpace)};
             ::setrlimit(RLIMIT_AS, &limit);
         }
-        if (options.fileSize != 0) {
-            const rlimit limit{static_cast<rlim_t>(options.fileSize),
-                               static_cast<rlim_t>(options.fileSize)};
+        if (!options.preload.empty()) {
+            ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
+        }
+        if (options.fileSize) {
+            const rlimit limit{static_cast<rlim_t>(*options.fileSize),
+                               static_cast<rlim_t>(*options.fileSize)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (dropPrivileges) {
@@ -144,10 +182,14 @@ RunResult run(const Workspace& workspace, const std::string& program,
     if (input[0] >= 0) {
         ::close(input[0]);
     }
+    if (options.signal != 0) {
+        signalWhenFileAppears(workspace, options, child);
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.generatorOutlived = outlived(workspace);
     result.out = readFile(outFile);
     if (errors[0] >= 0) {
         ::close(errors[1]);

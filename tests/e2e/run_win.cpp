@@ -76,6 +76,37 @@ class SearchPath {
     std::wstring previous_;
 };
 
+// Ends the program as a signal would, once the file the options name exists.
+void endWhenFileAppears(const Workspace& workspace, const RunOptions& options, HANDLE process) {
+    const auto deadline = ::GetTickCount64() + options.timeoutSeconds * 1000ULL;
+    while (!workspace.exists(options.signalOnceExists) && ::GetTickCount64() < deadline &&
+           ::WaitForSingleObject(process, 10) == WAIT_TIMEOUT) {
+    }
+    ::TerminateProcess(process, static_cast<UINT>(128 + options.signal));
+}
+
+// Whether the generator that wrote GENERATOR_PID still runs. The job object
+// ends it as the program's process goes away, which may take a moment.
+bool outlived(const Workspace& workspace) {
+    const std::string written =
+        workspace.exists(GENERATOR_PID) ? workspace.read(GENERATOR_PID) : "";
+    if (written.empty()) {
+        return false;
+    }
+    const auto id = static_cast<DWORD>(std::stoul(written));
+    HANDLE generator = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    if (generator == nullptr) {
+        return false;
+    }
+    constexpr DWORD GRACE_MILLISECONDS = 3000;
+    const bool running = ::WaitForSingleObject(generator, GRACE_MILLISECONDS) == WAIT_TIMEOUT;
+    if (running) {
+        ::TerminateProcess(generator, 1);
+    }
+    ::CloseHandle(generator);
+    return running;
+}
+
 } // namespace
 
 std::optional<std::string> lacking(Needs needs) {
@@ -99,6 +130,8 @@ std::optional<std::string> lacking(Needs needs) {
         return "Windows starts a generator only under its name with \".exe\"";
     case Needs::AnyFileNameCharacter:
         return "a Windows file name cannot hold < > : \" | ? * or \\";
+    case Needs::ClockShim:
+        return "no library can be preloaded into a Windows program to step its clock";
     }
     return std::nullopt;
 }
@@ -127,7 +160,7 @@ std::string textLines(const std::string& text) {
 RunResult run(const Workspace& workspace, const std::string& program,
               const std::vector<std::string>& arguments, const RunOptions& options) {
     if (options.stdinData || !options.stdoutTo.empty() || options.addressSpace != 0 ||
-        options.fileSize != 0 || options.unprivileged) {
+        options.fileSize || options.unprivileged || !options.preload.empty()) {
         throw std::invalid_argument("run option not available on Windows");
     }
     const fs::path outFile = workspace.captureDir() / "stdout";
@@ -178,6 +211,9 @@ RunResult run(const Workspace& workspace, const std::string& program,
                                  ")");
     }
     ::CloseHandle(child.hThread);
+    if (options.signal != 0) {
+        endWhenFileAppears(workspace, options, child.hProcess);
+    }
     if (::WaitForSingleObject(child.hProcess, options.timeoutSeconds * 1000) == WAIT_TIMEOUT) {
         ::TerminateProcess(child.hProcess, TIMED_OUT);
         ::WaitForSingleObject(child.hProcess, INFINITE);
@@ -190,6 +226,7 @@ RunResult run(const Workspace& workspace, const std::string& program,
     result.status = static_cast<int>(status);
     result.out = readFile(outFile);
     result.err = readFile(errFile);
+    result.generatorOutlived = outlived(workspace);
     std::error_code ignored;
     fs::remove(outFile, ignored);
     fs::remove(errFile, ignored);

@@ -83,7 +83,7 @@ std::vector<Row> allRows() {
         {.name = "binary generator missing",
          .arguments = {"b", "100", "10"},
          .options = WITHOUT_GENERATORS,
-         .err = CHILD_FLIPBREW_1,
+         .err = notFound("flipbrew.exe") + CHILD_FLIPBREW_1,
          .status = 1},
         {.name = "binary pattern generator crashes",
          .arguments = {"b", "6", "3"},
@@ -107,7 +107,7 @@ std::vector<Row> allRows() {
         {.name = "word generator missing",
          .arguments = {"s", "text.txt", "3"},
          .options = WITHOUT_GENERATORS,
-         .err = CHILD_WORDBREW,
+         .err = notFound("wordbrew.exe") + CHILD_WORDBREW,
          .status = 1},
         {.name = "real word generator",
          .arguments = {"s", "text.txt", "2"},
@@ -136,6 +136,27 @@ std::vector<Row> allRows() {
                         .err = usage(count),
                         .status = 1});
     }
+    const std::vector<std::string> words{"s", "text.txt", "3"};
+    const std::vector<std::string> binary{"b", "6", "3"};
+    for (auto group :
+         {staleFileRows(words, binary),
+          signalRows({{"wordbrew", words, fake("wordbrew.exe", sleeps("*", SLEEP_MILLISECONDS))},
+                      {"flipbrew", binary, fake("flipbrew.exe", sleeps("*", SLEEP_MILLISECONDS))}},
+                     {}),
+          aboutRows("seekmark_dry",
+                    "Usage:\n"
+                    "seekmark_dry b <length of text> <length of pattern>    For binary mode\n"
+                    "seekmark_dry s <text file> <length of pattern>         For natural mode\n"
+                    "seekmark_dry --help | --version\n\n"
+                    "Prepares a text and a pattern as seekmark does and times no search: the "
+                    "timer overhead.\n")}) {
+        rows.insert(rows.end(), group.begin(), group.end());
+    }
+    rows.push_back({.name = "calendar clock steps back between the readings",
+                    .arguments = {"s", "text.txt", "pattern.txt"},
+                    .options = CLOCK_STEPS_BACK,
+                    .out = literal(">>abd<<\n0 ") + "[0-9]{1,3}\n",
+                    .needs = Needs::ClockShim});
     return rows;
 }
 

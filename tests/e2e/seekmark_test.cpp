@@ -78,6 +78,9 @@ std::vector<Row> patternFileRows() {
                  sparse("big.txt", std::uintmax_t{1} << 31)(w);
                  std::ofstream(w.path("big.txt"), std::ios::binary | std::ios::app) << "abd";
              },
+         // Two billion comparisons take over 40 s in a sanitizer build, and
+         // more on a loaded machine; the test's own limit is 120 s.
+         .options = {.timeoutSeconds = 110},
          .out = report("abd", "MATCH AT BYTE 2147483649", "2147483651"),
          .files = {{"result.txt", textLines("2147483651\n")}}},
         {.name = "non-ASCII file names",
@@ -180,6 +183,52 @@ std::vector<Row> inputRows() {
     };
 }
 
+// A folder that refuses new files, holding a result of 32 bytes, with a
+// limit on file sizes: the in-place rewrite fails and must leave the old
+// bytes.
+Row inPlaceFailure(std::string name, std::uint64_t limit) {
+    const std::string old = "0123456789abcdefghijklmnopqrstu\n";
+    return {.name = std::move(name),
+            .arguments = {"s", "text.txt", "pattern.txt", "locked/result.txt"},
+            .setup =
+                [=](const Workspace& w) {
+                    fs::create_directory(w.path("locked"));
+                    w.write("locked/result.txt", old);
+                    fs::permissions(w.path("locked/result.txt"), fs::perms::all);
+                    fs::permissions(w.path("locked"), fs::perms::owner_all | fs::perms::group_read |
+                                                          fs::perms::group_exec |
+                                                          fs::perms::others_read |
+                                                          fs::perms::others_exec);
+                },
+            .options = {.stdoutTo = "/dev/null", .fileSize = limit, .unprivileged = true},
+            .err = "***Unable to write file: locked/result.txt\n",
+            .status = 1,
+            .files = {{"locked/result.txt", old}}};
+}
+
+// A folder path of 4088 bytes (sixteen names of 250 bytes and one of 72),
+// made through a link "hop" to its eighth level, since no absolute path to
+// its deepest levels fits the system's limit; its file "r" is then a
+// relative path of 4090 bytes, while ".seekmark.XXXXXX" beside it would take
+// 4105, past PATH_MAX (4096 with the terminating NUL).
+std::string longFolderPart(int from, int to) {
+    std::string part;
+    for (int level = from; level < to; ++level) {
+        part += (part.empty() ? "" : "/") + std::string(250, static_cast<char>('a' + level));
+    }
+    return part;
+}
+const std::string LONG_FOLDER_REST = longFolderPart(8, 16) + "/" + std::string(72, 'z');
+const std::string LONG_FOLDER = longFolderPart(0, 8) + "/" + LONG_FOLDER_REST;
+
+Setup longFolder() {
+    return [](const Workspace& w) {
+        fs::create_directories(w.path(longFolderPart(0, 8)));
+        fs::create_directory_symlink(longFolderPart(0, 8), w.path("hop"));
+        fs::create_directories(w.path("hop/" + LONG_FOLDER_REST));
+    };
+}
+
 std::vector<Row> resultFileRows() {
     const std::string eight = report("abd", "MATCH AT BYTE 4", "8");
     const std::string unableToWrite = "***Unable to write standard output\n";
@@ -270,6 +319,19 @@ std::vector<Row> resultFileRows() {
          .err = unableToWrite,
          .status = 1,
          .files = {RESULT_UNCHANGED}},
+        {.name = "empty result name",
+         .arguments = {"s", "text.txt", "pattern.txt", ""},
+         .err = "***Unable to open file for writing: \n",
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        inPlaceFailure("in place, no byte may be written", 0),
+        inPlaceFailure("in place, one byte may be written", 1),
+        {.name = "new result whose temporary name would pass PATH_MAX",
+         .arguments = {"s", "text.txt", "pattern.txt", LONG_FOLDER + "/r"},
+         .setup = longFolder(),
+         .out = eight,
+         .files = {{"hop/" + LONG_FOLDER_REST + "/r", textLines("8\n")}},
+         .needs = Needs::LinksAndPermissionBits},
         {.name = "stdout full, new result file",
          .arguments = {"s", "text.txt", "pattern.txt", "new.txt"},
          .options = STDOUT_FULL,
@@ -351,22 +413,32 @@ std::vector<Row> brokenGeneratorRows() {
         {"binary text generator", "flipbrew.exe", BINARY, CHILD_FLIPBREW_1},
     };
     for (const auto& g : generators) {
-        const std::pair<std::string, Setup> broken[] = {
-            {"missing", {}},
-            {"not executable", fileOf(g.child, "not a program")},
-            {"a directory", directory(g.child)},
-            {"exits 3", fake(g.child, exits("*", 3))},
-            {"exits -1", fake(g.child, exits("*", -1))},
-            {"crashes", fake(g.child, crashes("*"))},
+        // The lookup finds no program: it says so first. Only executable
+        // files count on POSIX systems, and no folder anywhere.
+        const struct {
+            std::string how;
+            Setup setup;
+            bool found;
+            Needs needs = Needs::Nothing;
+        } broken[] = {
+            {"missing", {}, false},
+            {"not executable", fileOf(g.child, "not a program"), false,
+             Needs::LinksAndPermissionBits},
+            {"a directory", directory(g.child), false},
+            {"not a program", executable(g.child, "not a program"), true},
+            {"exits 3", fake(g.child, exits("*", 3)), true},
+            {"exits -1", fake(g.child, exits("*", -1)), true},
+            {"crashes", fake(g.child, crashes("*")), true},
         };
-        for (const auto& [how, setup] : broken) {
-            rows.push_back({.name = g.name + " " + how,
+        for (const auto& b : broken) {
+            rows.push_back({.name = g.name + " " + b.how,
                             .arguments = g.arguments,
-                            .setup = setup,
+                            .setup = b.setup,
                             .options = WITHOUT_GENERATORS,
-                            .err = g.err,
+                            .err = (b.found ? "" : notFound(g.child)) + g.err,
                             .status = 1,
-                            .files = {RESULT_UNCHANGED}});
+                            .files = {RESULT_UNCHANGED},
+                            .needs = b.needs});
         }
     }
     const FileCheck textWritten{"temp_file_text", "abcabd"};
@@ -399,6 +471,10 @@ std::vector<Row> brokenGeneratorRows() {
                     .err = "***Unable to open temporary file\n",
                     .status = 1,
                     .files = {RESULT_UNCHANGED}});
+    for (Row& row : staleFileRows(WORDS, BINARY)) {
+        row.files.push_back(RESULT_UNCHANGED);
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
@@ -478,11 +554,40 @@ std::vector<Row> hostileRows() {
     };
 }
 
+// Ended by a signal, asked for help or its version, timed across a clock step.
+std::vector<Row> endingRows() {
+    std::vector<Row> rows =
+        signalRows({{"wordbrew", WORDS, wordbrewPattern(sleeps("*", SLEEP_MILLISECONDS))},
+                    {"flipbrew writes the text", BINARY,
+                     fake("flipbrew.exe", sleeps("*", SLEEP_MILLISECONDS))},
+                    {"flipbrew writes the pattern", BINARY,
+                     flipbrewPattern(sleeps("temp_file_pattern", SLEEP_MILLISECONDS))}},
+                   {RESULT_UNCHANGED});
+    for (Row& row : aboutRows("seekmark", "Usage:\n"
+                                          "seekmark b <length of text> <length of pattern> "
+                                          "<outfile>   For binary mode\n"
+                                          "seekmark s <text file> <length of pattern> <outfile>"
+                                          "        For natural mode\n"
+                                          "seekmark --help | --version\n\n"
+                                          "Times one brute-force search of a text for a pattern "
+                                          "and counts its byte comparisons.\n")) {
+        row.files = {RESULT_UNCHANGED};
+        rows.push_back(std::move(row));
+    }
+    rows.push_back({.name = "calendar clock steps back during the search",
+                    .arguments = NATURAL,
+                    .options = CLOCK_STEPS_BACK,
+                    .out = literal(">>abd<<\nMATCH AT BYTE 4\n8 ") + "[0-9]{1,3}\n",
+                    .files = {{"result.txt", textLines("8\n")}},
+                    .needs = Needs::ClockShim});
+    return rows;
+}
+
 std::vector<Row> allRows() {
     std::vector<Row> all;
     for (auto group :
          {patternFileRows(), commandLineRows(), inputRows(), resultFileRows(), wordGeneratorRows(),
-          brokenGeneratorRows(), generatedPatternRows(), hostileRows()}) {
+          brokenGeneratorRows(), generatedPatternRows(), hostileRows(), endingRows()}) {
         all.insert(all.end(), group.begin(), group.end());
     }
     return all;

@@ -34,11 +34,14 @@ std::vector<Needs> needsOf(const Row& row) {
     if (options.addressSpace != 0) {
         needs.push_back(Needs::AddressSpaceLimit);
     }
-    if (options.fileSize != 0) {
+    if (options.fileSize) {
         needs.push_back(Needs::FileSizeLimit);
     }
     if (options.unprivileged) {
         needs.push_back(Needs::Permissions);
+    }
+    if (!options.preload.empty()) {
+        needs.push_back(Needs::ClockShim);
     }
     if (!options.stdoutTo.empty() || options.stdinData ||
         std::any_of(row.arguments.begin(), row.arguments.end(), isDeviceFile)) {
@@ -70,6 +73,7 @@ void checkRow(const std::string& program, const Row& row) {
     const RunResult result = run(w, program, row.arguments, row.options);
     EXPECT_NE(result.status, TIMED_OUT) << "the program hung";
     EXPECT_EQ(result.status, row.status);
+    EXPECT_FALSE(result.generatorOutlived) << "the generator outlived the program";
     EXPECT_EQ(result.err, textLines(row.err));
     EXPECT_TRUE(std::regex_match(result.out, std::regex(textLines(row.out)))) << result.out;
     for (const std::string& name : w.files()) {
@@ -117,6 +121,66 @@ Setup sparse(const std::string& name, std::uintmax_t bytes) {
 
 Setup fake(const std::string& program, const std::string& plan) {
     return [=](const Workspace& w) { w.installFake(program, program, plan); };
+}
+
+Setup executable(const std::string& name, const std::string& contents) {
+    return [=](const Workspace& w) {
+        w.write(name, contents);
+        fs::permissions(w.path(name), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+    };
+}
+
+std::vector<Row> aboutRows(const std::string& name, const std::string& help) {
+    return {{.name = "--help", .arguments = {"--help"}, .out = literal(help)},
+            {.name = "--version",
+             .arguments = {"--version"},
+             .out = literal(name + " " + SEEKMARK_VERSION + "\n")}};
+}
+
+std::vector<Row> staleFileRows(const std::vector<std::string>& words,
+                               const std::vector<std::string>& binary) {
+    const std::string noPattern = "***Unable to open temporary file\n";
+    const auto stale = [](std::string name, std::vector<std::string> arguments, Setup setup,
+                          std::string err) {
+        return Row{.name = std::move(name),
+                   .arguments = std::move(arguments),
+                   .setup = std::move(setup),
+                   .options = WITHOUT_GENERATORS,
+                   .err = std::move(err),
+                   .status = 1};
+    };
+    return {
+        stale("stale pattern, word generator writes nothing", words,
+              both(fileOf("temp_file_pattern", "STALE words"), fake("wordbrew.exe", "")),
+              noPattern),
+        stale("stale text, binary generator writes nothing", binary,
+              both(fileOf("temp_file_text", "0101"), fake("flipbrew.exe", "")),
+              "***Unable to correctly generate random binary string.\n"),
+        stale("stale pattern, binary generator writes only the text", binary,
+              both(fileOf("temp_file_pattern", "abd"),
+                   fake("flipbrew.exe", writes("temp_file_text", "abcabd"))),
+              noPattern),
+    };
+}
+
+std::vector<Row> signalRows(const std::vector<Running>& generators,
+                            const std::vector<FileCheck>& files) {
+    // The POSIX numbers; on Windows only 128 + the number, as the status.
+    const std::pair<std::string, int> signals[] = {{"SIGINT", 2}, {"SIGTERM", 15}, {"SIGHUP", 1}};
+    std::vector<Row> rows;
+    for (const auto& [signalName, number] : signals) {
+        for (const Running& generator : generators) {
+            rows.push_back({.name = signalName + " while " + generator.name + " runs",
+                            .arguments = generator.arguments,
+                            .setup = generator.setup,
+                            .options = {.path = NO_PATH, .signal = number},
+                            .status = 128 + number,
+                            .files = files});
+        }
+    }
+    return rows;
 }
 
 std::string literal(const std::string& text) {

@@ -60,6 +60,29 @@ void checkRow(const std::string& program, const Row& row);
 [[nodiscard]] Setup sparse(const std::string& name, std::uintmax_t bytes);
 // The fake generator as "flipbrew.exe" or "wordbrew.exe", following `plan`.
 [[nodiscard]] Setup fake(const std::string& program, const std::string& plan);
+// A file with the executable bits set.
+[[nodiscard]] Setup executable(const std::string& name, const std::string& contents);
+
+// The rows of `--help` and `--version` as the only argument: exit 0, the help
+// text or "NAME VERSION" on standard output, nothing on standard error.
+[[nodiscard]] std::vector<Row> aboutRows(const std::string& name, const std::string& help);
+
+// Rows that end the program by SIGINT, SIGTERM and SIGHUP while each of the
+// given generators runs: the program must die by that signal, and neither
+// the generator nor a temporary file may outlive it.
+struct Running {
+    std::string name; // "wordbrew"
+    std::vector<std::string> arguments;
+    Setup setup; // installs a generator that sleeps
+};
+// Rows where a generator exits 0 without writing its file, and a stale copy
+// from an earlier run lies where that file would be: the run must fail as
+// for a file that is missing.
+[[nodiscard]] std::vector<Row> staleFileRows(const std::vector<std::string>& words,
+                                             const std::vector<std::string>& binary);
+
+[[nodiscard]] std::vector<Row> signalRows(const std::vector<Running>& generators,
+                                          const std::vector<FileCheck>& files);
 
 // The report of a complete seekmark run, as a regular expression: the echo,
 // the verdict, then the count and any number of milliseconds.
@@ -77,6 +100,10 @@ inline const std::string CHILD_FLIPBREW_1 =
     "***Child flipbrew.exe(1) exited with nonzero exit code\n";
 inline const std::string CHILD_FLIPBREW_2 =
     "***Child flipbrew.exe(2) exited with nonzero exit code\n";
+// The line printed before the child line when no generator can be found.
+[[nodiscard]] inline std::string notFound(const std::string& program) {
+    return "***Unable to find " + program + " in the current folder or on PATH\n";
+}
 inline const std::string TOO_LONG = "***Pattern longer than 511 bytes\n";
 inline const std::string ABNORMAL = "\nAbnormal program termination\n";
 inline const std::string WORDBREW_USAGE =
@@ -89,5 +116,9 @@ inline const RunOptions STDOUT_CLOSED{.closeStdout = true};
 inline const RunOptions WITHOUT_GENERATORS{.path = NO_PATH};
 inline const RunOptions SMALL_ADDRESS_SPACE{.addressSpace = std::uint64_t{256} << 20};
 inline const RunOptions UNPRIVILEGED{.unprivileged = true};
+// The calendar clock steps back an hour at every reading.
+inline const RunOptions CLOCK_STEPS_BACK{.preload = CLOCK_STEP_LIBRARY};
+// A generator that sleeps long enough to be interrupted.
+inline constexpr int SLEEP_MILLISECONDS = 20000;
 
 } // namespace e2e

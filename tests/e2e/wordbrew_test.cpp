@@ -16,7 +16,10 @@ const std::string WORDBREW = WORDBREW_PROGRAM;
 const int FAILURE = exitStatus(-1); // the program's exit status -1
 
 std::vector<Row> allRows() {
-    std::vector<Row> rows;
+    std::vector<Row> rows = aboutRows(
+        "wordbrew", "Usage:\nwordbrew <# of words> <output file>\nwordbrew --help | --version\n\n"
+                    "Writes that many random words from dictionary.txt, in dictionary order, "
+                    "blank-separated.\n");
     for (const int count : {0, 1, 3}) {
         rows.push_back(
             {.name = std::to_string(count) + " arguments",

@@ -90,4 +90,8 @@ std::string crashes(const std::string& file) {
     return file + " crash\n";
 }
 
+std::string sleeps(const std::string& file, int milliseconds) {
+    return file + " sleep " + std::to_string(milliseconds) + "\n";
+}
+
 } // namespace e2e

@@ -47,6 +47,11 @@ class Workspace {
 [[nodiscard]] std::string removes(const std::string& file);
 [[nodiscard]] std::string exits(const std::string& file, int status);
 [[nodiscard]] std::string crashes(const std::string& file);
+// Writes the generator's process id to GENERATOR_PID, then sleeps for
+// `milliseconds`: a generator to end while it runs.
+[[nodiscard]] std::string sleeps(const std::string& file, int milliseconds);
+
+inline const std::string GENERATOR_PID = "generator.pid";
 
 struct RunOptions {
     // Where standard output goes: "" captures it, anything else is opened
@@ -59,14 +64,22 @@ struct RunOptions {
     std::string path;
     // A limit on the address space in bytes, 0 for none.
     std::uint64_t addressSpace = 0;
-    // A limit on the size of any file the program writes, 0 for none.
-    std::uint64_t fileSize = 0;
+    // A limit on the size of any file the program writes (0 allowed).
+    std::optional<std::uint64_t> fileSize;
     // Runs the program as the unprivileged user "nobody" when the tests run
     // as root, so that file permissions apply to it.
     bool unprivileged = false;
     // A program still running after this long is killed, which shows as
     // status TIMED_OUT.
     unsigned timeoutSeconds = 60;
+    // When nonzero, this signal is sent to the program as soon as the file
+    // `signalOnceExists` appears in the working folder. On Windows, which
+    // has no signals, the program is ended with TerminateProcess and exit
+    // code 128 + the signal number, the status it shows on POSIX systems.
+    int signal = 0;
+    std::string signalOnceExists = GENERATOR_PID;
+    // A shared library to preload into the program (POSIX systems).
+    std::string preload;
 };
 
 inline constexpr int TIMED_OUT = 128 + 14;
@@ -77,6 +90,9 @@ struct RunResult {
     // The exit status (see exitStatus), or on POSIX systems 128 + the signal
     // number when a signal ended the program.
     int status = -1;
+    // True when the generator that wrote GENERATOR_PID was still running
+    // once the program had ended (it is then ended by the runner).
+    bool generatorOutlived = false;
 };
 
 // What a test needs of the system it runs on, beyond running programs.
@@ -98,6 +114,8 @@ enum class Needs {
     BareProgramNames,
     // File names with any character but '/' and NUL.
     AnyFileNameCharacter,
+    // A library preloaded into the program that replaces the clock's calls.
+    ClockShim,
 };
 
 // Nullopt when this system can give the test what it needs; otherwise the

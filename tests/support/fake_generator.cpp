@@ -9,16 +9,21 @@
 //   <file> remove              removes <file>
 //   <file> exit <status>       ends with that exit status
 //   <file> crash               ends by a memory access fault
+//   <file> sleep <ms>          writes its process id to "generator.pid"
+//                              (whole, by a rename), then sleeps that long
 //
 // and applies only when <file> is one of the arguments, or is "*". Without a
 // plan, or at its end, the program exits with status 0.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -68,6 +73,10 @@ int main(int argc, char** argv) {
             return std::stoi(operand);
         } else if (verb == "crash") {
             crash();
+        } else if (verb == "sleep") {
+            std::ofstream("generator.pid.new") << ::getpid();
+            std::filesystem::rename("generator.pid.new", "generator.pid");
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(operand)));
         }
     }
     return 0;

@@ -41,14 +41,15 @@ TEST(ElapsedMilliseconds, CombinesSecondsAndMilliseconds) {
     EXPECT_EQ(platform::elapsedMilliseconds({100, 0}, {103, 500}), 3500);
 }
 
-TEST(Clock, ReadingAndCalendarSecondAgree) {
-    const std::int64_t before = platform::calendarSecond();
-    const platform::ClockReading reading = platform::readClock();
-    const std::int64_t after = platform::calendarSecond();
-    EXPECT_LE(before, reading.seconds);
-    EXPECT_LE(reading.seconds, after);
-    EXPECT_GE(reading.milliseconds, 0);
-    EXPECT_LE(reading.milliseconds, 999);
+TEST(Clock, ReadingsNeverGoBack) {
+    platform::ClockReading previous = platform::readClock();
+    for (int i = 0; i < 1000; ++i) {
+        const platform::ClockReading reading = platform::readClock();
+        EXPECT_GE(reading.milliseconds, 0);
+        EXPECT_LE(reading.milliseconds, 999);
+        EXPECT_GE(platform::elapsedMilliseconds(previous, reading), 0);
+        previous = reading;
+    }
 }
 
 } // namespace

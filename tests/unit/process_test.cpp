@@ -65,7 +65,7 @@ class RunProgram : public testing::Test {
     std::vector<std::string> received(const std::vector<std::string>& arguments) {
         std::vector<std::string> command{"record", record_.string()};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        EXPECT_TRUE(platform::runProgram(CHILD, command));
+        EXPECT_EQ(platform::runProgram(CHILD, command), platform::ProgramRun::Succeeded);
         std::ifstream in(record_, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), {}};
         std::vector<std::string> pieces;
@@ -83,15 +83,17 @@ class RunProgram : public testing::Test {
 };
 
 TEST_F(RunProgram, SucceedsOnlyOnExitStatusZero) {
-    EXPECT_TRUE(platform::runProgram(CHILD, {"exit", "0"}));
+    EXPECT_EQ(platform::runProgram(CHILD, {"exit", "0"}), platform::ProgramRun::Succeeded);
     for (const char* status : {"1", "3", "255", "-1"}) {
-        EXPECT_FALSE(platform::runProgram(CHILD, {"exit", status})) << status;
+        EXPECT_EQ(platform::runProgram(CHILD, {"exit", status}), platform::ProgramRun::Failed)
+            << status;
     }
 }
 
 TEST_F(RunProgram, FailsWhenTheChildCrashesOrIsMissing) {
-    EXPECT_FALSE(platform::runProgram(CHILD, {"crash"}));
-    EXPECT_FALSE(platform::runProgram("no-such-program-anywhere.exe", {}));
+    EXPECT_EQ(platform::runProgram(CHILD, {"crash"}), platform::ProgramRun::Failed);
+    EXPECT_EQ(platform::runProgram("no-such-program-anywhere.exe", {}),
+              platform::ProgramRun::NotFound);
 }
 
 TEST_F(RunProgram, EachArgumentArrivesAsGiven) {

@@ -37,7 +37,9 @@ TEST(RunProgramOnWindows, AnyNonzeroThirtyTwoBitStatusFails) {
     std::filesystem::current_path(CHILD_PROGRAM_DIR);
     // 256 would read as 0 where only the low 8 bits of a status survive.
     for (const char* status : {"256", "65536", "-2147483648", "-1073741819"}) {
-        EXPECT_FALSE(platform::runProgram("child_program.exe", {"exit", status})) << status;
+        EXPECT_EQ(platform::runProgram("child_program.exe", {"exit", status}),
+                  platform::ProgramRun::Failed)
+            << status;
     }
     std::filesystem::current_path(previous);
 }
