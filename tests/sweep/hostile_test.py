@@ -510,6 +510,27 @@ class Stopping(SweepCase):
             self.assertFalse(running(pid), "child %s still runs" % pid)
 
 
+    def test_a_generator_that_hangs_is_ended_with_its_run(self):
+        # seekmark runs its generators in process groups of their own; the sweep
+        # stops a run with SIGTERM first, so that seekmark ends the generator too.
+        programs = self.folder / "hanging-generator"
+        programs.mkdir()
+        (programs / "seekmark").symlink_to(PROGRAMS / "seekmark")
+        children = self.folder / "children"
+        generator = programs / "flipbrew.exe"
+        generator.write_text("#!/bin/sh\necho $$ >> '%s'\nexec sleep 300\n" % children)
+        generator.chmod(0o755)
+        done = self.sweep("run", "--binary", "--text-lengths", "50", "--pattern-lengths",
+                          "2", "--repeat", "1", "--timeout", "2", "--no-charts",
+                          "--out", str(self.out), "--programs", str(programs), timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        runs = read_csv(self.out / "runs.csv")
+        self.assertEqual([row["message"] for row in runs], ["timed out after 2 s"])
+        self.assertTrue(children.exists(), done.stderr)
+        for pid in children.read_text().split():
+            self.assertFalse(running(pid), "generator %s still runs" % pid)
+
+
 class Progress(SweepCase):
     """One status line on a terminal, plain lines otherwise, nothing with --quiet."""
 

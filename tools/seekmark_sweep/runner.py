@@ -84,12 +84,27 @@ def utc_now():
     return datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%fZ")
 
 
-def stop_group(process):
-    """Kills a run's whole process group: seekmark and the generators it started."""
+STOP_GRACE_SECONDS = 5
+
+
+def signal_group(process, number):
     try:
-        os.killpg(process.pid, signal.SIGKILL)
+        os.killpg(process.pid, number)
     except OSError:
         pass          # the group is gone already
+
+
+def stop_group(process):
+    """Ends a run's whole process group. SIGTERM comes first: seekmark then ends the
+    generator it is running, which lives in a process group of its own, removes its
+    temporary result file and dies. Whatever is left of the group after a grace
+    period gets SIGKILL."""
+    signal_group(process, signal.SIGTERM)
+    try:
+        process.communicate(timeout=STOP_GRACE_SECONDS)
+        return
+    except subprocess.TimeoutExpired:
+        signal_group(process, signal.SIGKILL)
     try:
         process.communicate(timeout=10)
     except subprocess.TimeoutExpired:
