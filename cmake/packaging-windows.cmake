@@ -1,8 +1,8 @@
 # A ZIP of the Windows build that unpacks into one folder,
 # seekmark-<version>-win64/: the four programs side by side with the
 # dictionary (wordbrew reads it from the working folder, and the drivers find
-# the generators there), the sample text, README-windows.txt, the README and
-# the licences.
+# the generators there), the sample text, README-windows.txt, the README, the
+# Windows guide windows.md and the licences.
 #
 #   cpack --preset zip    -> build/windows/seekmark-<version>-win64.zip
 #   (or: cmake --build --preset windows --target package)
@@ -14,6 +14,7 @@ install(TARGETS seekmark seekmark_dry wordbrew flipbrew
         RUNTIME DESTINATION . COMPONENT ${ZIP_COMPONENT})
 install(FILES LICENSE
               README.md
+              docs/windows.md
               data/dictionary.txt
               data/gpl-3.0.txt
               data/DICTIONARY-COPYRIGHT
