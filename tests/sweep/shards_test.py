@@ -16,7 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 # pylint: disable=wrong-import-position
-from e2e_test import PROGRAMS, SWEEP, SweepCase, read_csv
+from e2e_test import GNUPLOT, PROGRAMS, SWEEP, SweepCase, read_csv
 
 # A small study: 4 points of 2 repeats, each run about a second.
 STUDY = ["--alphabets", "2,4", "--text-lengths", "1000", "--pattern-lengths", "3,8",
@@ -141,9 +141,8 @@ class ThreeWays(ShardCase):
         self.assertIn("8 of 8 runs recorded, 0 to run", idle.stdout)
 
 
-class Refusals(ShardCase):
-    """merge refuses what is not one study, and --resume and --shard what cannot
-    continue or split one: exit 2 with a message, and nothing written."""
+class SmallStudy(ShardCase):
+    """Three shards of a small study, and three of another plan, made once."""
 
     @classmethod
     def setUpClass(cls):
@@ -160,6 +159,45 @@ class Refusals(ShardCase):
     @classmethod
     def tearDownClass(cls):
         cls.case.tearDown()
+
+
+class Hosts(SmallStudy):
+    def test_hosts_of_different_cpu_models_are_named_and_their_times_not_compared(self):
+        copy = self.folder / "copy"
+        shutil.copytree(self.study[1], copy)
+        meta = json.loads((copy / "meta.json").read_text())
+        (copy / "meta.json").write_text(json.dumps(dict(meta, host="=other|host",
+                                                        cpu_model="Other CPU 9000")))
+        export = self.folder / "table.md"
+        done = self.sweep("merge", str(self.study[0]), str(copy), str(self.study[2]), "--out",
+                          str(self.folder / "merged"), "--export-markdown", str(export))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("not comparable", done.stdout)
+        self.assertIn("Other CPU 9000 on =other|host", done.stdout)
+        merged = self.folder / "merged"
+        meta = json.loads((merged / "meta.json").read_text())
+        self.assertIs(meta["times_comparable"], False)
+        self.assertEqual([entry["host"] for entry in meta["shards"]][1], "=other|host")
+        hosts = {row["series"] + " m=" + row["m"]: row["host"]
+                 for row in read_csv(merged / "summary.csv")}
+        copied = {row["series"] + " m=" + row["m"] for row in read_csv(copy / "runs.csv")}
+        for point, host in hosts.items():
+            self.assertEqual(host == "'=other|host", point in copied, (point, host))
+        self.assertIn("| host |", export.read_text())
+        self.assertIn("=other\\|host", export.read_text())
+        self.assertIn("not comparable", export.read_text())
+        if GNUPLOT:
+            self.assertIn("not comparable", (merged / "per-alignment.gp").read_text())
+            self.assertTrue((merged / "per-alignment.png").exists())
+        # The same hosts, the same CPU: no note.
+        same = self.sweep("merge", *map(str, self.study), "--out", str(self.folder / "same"))
+        self.assertEqual(same.returncode, 0, same.stderr)
+        self.assertNotIn("not comparable", same.stdout)
+
+
+class Refusals(SmallStudy):
+    """merge refuses what is not one study, and --resume and --shard what cannot
+    continue or split one: exit 2 with a message, and nothing written."""
 
     def refused(self, arguments, message):
         done = self.sweep(*arguments)

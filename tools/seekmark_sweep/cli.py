@@ -350,6 +350,12 @@ def prepare_resume(options, script_dir):
     where = path / META
     if "plan" not in meta or meta.get("plan_sha256") is None:
         raise UsageError("%s records no plan to go on with" % where)
+    for key in ("version", "host", "cpu_model"):
+        if key not in meta:
+            raise UsageError("%s has no key '%s'; a sweep goes on only from a whole record"
+                             % (where, key))
+    if any("\0" in (point.get("text") or "") for point in meta["plan"]["points"]):
+        raise UsageError("%s: a plan point names a text with a NUL byte" % where)
     if meta["plan_sha256"] != plans.plan_hash(meta["plan"]):
         raise UsageError("%s: the plan does not match its recorded plan_sha256; the file was "
                          "edited" % where)
@@ -362,6 +368,9 @@ def prepare_resume(options, script_dir):
     plan, chosen = full, None
     shard = meta.get("shard")
     if shard:
+        if shard["k"] > shard["n"]:
+            raise UsageError("%s: key 'shard' says shard %d of %d" % (where, shard["k"],
+                                                                      shard["n"]))
         plan, chosen = plans.shard_of(full, shard["k"], shard["n"])
         if shard.get("points", chosen) != chosen:
             raise UsageError("%s: the shard records other points than the plan deals it"
@@ -466,10 +475,13 @@ def merge_command(options, argv, reporter):
     check_writable_file(options.export_json, "--export-json", options.out)
     check_out(options)
     folder = make_out(options.out)
-    try:
-        return merge.merge(shards, folder, options, [PROGRAM] + argv, reporter)
-    except OSError as error:
-        raise SweepError("cannot write in %s: %s" % (options.out, error)) from None
+    # A stop waits until the merged records are whole.
+    with signals.held() as received:
+        try:
+            status = merge.merge(shards, folder, options, [PROGRAM] + argv, reporter)
+        except OSError as error:
+            raise SweepError("cannot write in %s: %s" % (options.out, error)) from None
+    return 128 + received[0] if received else status
 
 
 def dispatch(script_dir, argv, reporter):

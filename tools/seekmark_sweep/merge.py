@@ -16,6 +16,8 @@ from pathlib import Path
 from . import plan as plans, records, runner
 from .errors import UsageError
 from .folder import META, RUNS, read_sweep
+from .modes import Mode
+from .points import mode_of
 from .sweep import as_written, export, rebuild
 
 NOT_COMPARABLE = "times across hosts of different CPU models are not comparable; counts are"
@@ -51,7 +53,8 @@ class Shard:
                              "go on with `seekmark-sweep run --resume %s`, then merge"
                              % (self.folder, len(self.done) + len(self.failed), owed, self.k,
                                 self.n, self.folder))
-        hosts = [self.meta["host"]] + [entry["host"] for entry in self.meta.get("resumed") or []]
+        hosts = [self.meta.get("host", "unknown host")] + [
+            entry["host"] for entry in self.meta.get("resumed") or []]
         self.host = "+".join(dict.fromkeys(hosts))
         self.cpu_model = self.meta.get("cpu_model", "")
 
@@ -87,7 +90,8 @@ def read_shards(folders, out):
         different(first, shard, "plans", lambda s: s.plan_sha256[:12])
         different(first, shard, "numbers of shards", lambda s: "N = %d" % s.n)
         different(first, shard, "seeds", lambda s: s.meta["seeds"]["sweep"])
-        different(first, shard, "versions of seekmark-sweep", lambda s: s.meta["version"])
+        different(first, shard, "versions of seekmark-sweep",
+                  lambda s: s.meta.get("version") or "unknown")
         different(first, shard, "versions of seekmark",
                   lambda s: s.meta.get("seekmark_version") or "unknown")
     by_k = {}
@@ -133,6 +137,11 @@ def merge(shards, folder, options, argv, reporter):
     comparable = len(models) == 1
     note = None if comparable else NOT_COMPARABLE
     options.repeat = plan.repeat
+    for text, digests in texts_of(rows).items():
+        if len(digests) > 1:
+            reporter.warn("the shards searched different texts as %s n=%s (SHA-256 %s): "
+                          "their counts are not those of one study"
+                          % (text[0], text[1], ", ".join(sorted(digests))))
     folder.replace(RUNS, records.csv_bytes(records.RUN_COLUMNS, rows))
     summary, files = rebuild(folder, rows, options, reporter,
                              lambda fields: hosts.get(point_of(fields), ""), note)
@@ -157,6 +166,16 @@ def merge(shards, folder, options, argv, reporter):
         reporter.error("cannot write to standard output: %s" % (error.strerror or error))
         return 1
     return 1 if failed else 0
+
+
+def texts_of(rows):
+    """{(series, n): the SHA-256 of the texts its runs searched}; binary-mode runs
+    search a text of their own each."""
+    found = {}
+    for row in rows:
+        if mode_of(row) is not Mode.BINARY and row["text_sha256"]:
+            found.setdefault((row["series"], row["n"]), set()).add(row["text_sha256"])
+    return found
 
 
 def describe_models(models):

@@ -261,7 +261,8 @@ def finish(sweep, options, meta, stopped):
         order = sorted(range(len(sweep.rows)), key=lambda k: sweep.order(sweep.keys[k]))
         sweep.rows = [sweep.rows[k] for k in order]
         folder.replace(RUNS, records.csv_bytes(RUN_COLUMNS, sweep.rows))
-    rows, files = rebuild(folder, sweep.rows, options, reporter, lambda fields: meta["host"])
+    rows, files = rebuild(folder, sweep.rows, options, reporter,
+                          lambda fields: meta.get("host", ""))
     load = records.load_average()
     meta["load_average_end"] = load
     said = stats.load_warning(load or 0, meta["cores"])
@@ -307,6 +308,7 @@ def resume_meta(meta, options, kept):
         {"host": records.host_facts()["host"], "cpu_model": records.cpu_model(),
          "started_utc": runner.utc_now(), "kept_runs": kept}]
     meta.update(timeout=options.timeout, load_average_start=records.load_average())
+    meta.setdefault("cores", None)
     return meta
 
 
