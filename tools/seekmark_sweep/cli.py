@@ -79,6 +79,13 @@ def bounded(convert, low, high, what):
     return check
 
 
+def output_options(parser):
+    """What a command that writes a sweep's results draws and exports."""
+    parser.add_argument("--no-charts", action="store_true", help="draw no charts")
+    parser.add_argument("--export-markdown", metavar="FILE", help="the end table as Markdown")
+    parser.add_argument("--export-json", metavar="FILE", help="the end table as JSON")
+
+
 def build_parser():
     parser = Parser(prog=PROGRAM, description="Run seekmark over a grid of text lengths n, "
                     "pattern lengths m and alphabet sizes σ; record, pool, compare with "
@@ -134,9 +141,7 @@ def build_parser():
     run.add_argument("--dictionary", metavar="FILE",
                      help="dictionary.txt for --word-counts (`seekmark-setup DIR` copies one "
                           "into a folder)")
-    run.add_argument("--no-charts", action="store_true", help="draw no charts")
-    run.add_argument("--export-markdown", metavar="FILE", help="the end table as Markdown")
-    run.add_argument("--export-json", metavar="FILE", help="the end table as JSON")
+    output_options(run)
 
     plot = commands.add_parser("plot", help="draw several sweeps in one chart")
     plot.add_argument("folders", metavar="DIR", nargs="+", help="folders of earlier sweeps")
@@ -155,9 +160,7 @@ def build_parser():
                         help="write into a non-empty --out, removing the files an earlier "
                              "sweep wrote there")
     joined.add_argument("--quiet", action="store_true", help="print only warnings and errors")
-    joined.add_argument("--no-charts", action="store_true", help="draw no charts")
-    joined.add_argument("--export-markdown", metavar="FILE", help="the end table as Markdown")
-    joined.add_argument("--export-json", metavar="FILE", help="the end table as JSON")
+    output_options(joined)
     joined.set_defaults(keep_texts=False)
 
     again = commands.add_parser("replay", help="re-run every recorded text and pattern")
