@@ -210,17 +210,20 @@ class Refusals(SmallStudy):
         one, two, three = map(str, self.study)
         out = ["--out", str(self.folder / "merged")]
         table = [
-            ("two plans", [one, two, str(self.other[2])], "different plans"),
-            ("a missing shard", [one, three], "shard 2 of 3 is missing"),
-            ("a duplicated shard", [one, two, three, two], "shard 2 of 3 is given twice"),
-            ("a copy of a shard", [one, two, three, str(self.other[1])], "different plans"),
-            ("not a shard", [one, str(self.folder)], "is not a readable sweep folder"),
-            ("out is a shard", [one, two, three], "is one of the shards"),
+            ("two plans", [one, two, str(self.other[2]), *out], "different plans"),
+            ("a missing shard", [one, three, *out], "shard 2 of 3 is missing"),
+            ("a duplicated shard", [one, two, three, two, *out], "shard 2 of 3 is given twice"),
+            ("a copy of a shard", [one, two, three, str(self.other[1]), *out],
+             "different plans"),
+            ("not a shard", [one, str(self.folder), *out], "is not a readable sweep folder"),
+            ("out is a shard", [one, two, three, "--out", one], "is one of the shards"),
+            ("an export over a shard's runs", [one, two, three, *out, "--export-json",
+                                               one + "/runs.csv"], "one of the sweep's own"),
         ]
-        for name, folders, message in table:
+        for name, arguments, message in table:
             with self.subTest(name):
-                target = out if name != "out is a shard" else ["--out", one]
-                self.refused(["merge", *folders, *target], message)
+                self.refused(["merge", *arguments], message)
+        self.assertTrue((self.study[0] / "runs.csv").read_text().startswith("mode,"))
 
     def test_merge_refuses_an_edited_or_foreign_shard(self):
         copy = self.folder / "copy"
@@ -233,6 +236,7 @@ class Refusals(SmallStudy):
             ("no shard", dict(meta, shard=None), "is not a shard"),
             ("a shard number past N", dict(meta, shard={"k": 4, "n": 3}), "shard 4 of 3"),
             ("a wrong key type", dict(meta, shard={"k": "2", "n": 3}), "key 'k' must be"),
+            ("half a character", dict(meta, host="\ud800"), "lone surrogate"),
         ]
         for name, edited, message in cases:
             with self.subTest(name):
@@ -274,8 +278,22 @@ class Refusals(SmallStudy):
         copy = self.folder / "copy"
         shutil.copytree(self.study[0], copy)
         meta = json.loads((copy / "meta.json").read_text())
-        (copy / "meta.json").write_text(json.dumps(dict(meta, seekmark_sha256="0" * 64)))
-        self.refused(["run", "--resume", str(copy)], "the seekmark (SHA-256")
+        text_point = dict(meta["plan"]["points"][0], mode="text", sigma=None, text="/a\0b")
+        cases = [
+            (dict(meta, seekmark_sha256="0" * 64), "the seekmark (SHA-256"),
+            (dict(meta, cpu_model="Other CPU 9000"), "the CPU model"),
+            (dict(meta, version="0.0.1"), "the version of seekmark-sweep differs"),
+            (dict(meta, plan=dict(meta["plan"], repeat=3)), "was edited"),
+            (dict(meta, plan_sha256=None), "records no plan"),
+            (dict(meta, shard={"k": 4, "n": 3}), "shard 4 of 3"),
+            (dict(meta, shard={"k": 1, "n": 300}), "at most 3 shards"),
+            (dict(meta, cpu_model="\udc80\ud800"), "lone surrogate"),
+            (dict(meta, plan=dict(meta["plan"], points=[text_point])), "no file can be named"),
+        ]
+        for edited, message in cases:
+            with self.subTest(message):
+                (copy / "meta.json").write_text(json.dumps(edited))
+                self.refused(["run", "--resume", str(copy)], message)
         (copy / "meta.json").write_text(json.dumps(meta))
         (copy / "summary.csv").unlink()
         (copy / "summary.csv").write_text("mine\n")

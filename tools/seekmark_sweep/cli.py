@@ -357,8 +357,13 @@ def prepare_resume(options, script_dir):
         if key not in meta:
             raise UsageError("%s has no key '%s'; a sweep goes on only from a whole record"
                              % (where, key))
-    if any("\0" in (point.get("text") or "") for point in meta["plan"]["points"]):
-        raise UsageError("%s: a plan point names a text with a NUL byte" % where)
+    for point in meta["plan"]["points"]:
+        try:
+            if b"\0" in os.fsencode(point.get("text") or ""):
+                raise ValueError
+        except ValueError:
+            raise UsageError("%s: a plan point names a text that no file can be named: %s"
+                             % (where, ascii(point["text"]))) from None
     if meta["plan_sha256"] != plans.plan_hash(meta["plan"]):
         raise UsageError("%s: the plan does not match its recorded plan_sha256; the file was "
                          "edited" % where)
@@ -474,8 +479,9 @@ def run_command(options, script_dir, argv, reporter):
 def merge_command(options, argv, reporter):
     """Checks every shard and the outputs before the merged folder is made."""
     shards = merge.read_shards(options.folders, options.out)
-    check_writable_file(options.export_markdown, "--export-markdown", options.out)
-    check_writable_file(options.export_json, "--export-json", options.out)
+    for out in [options.out] + [str(shard.folder) for shard in shards]:
+        check_writable_file(options.export_markdown, "--export-markdown", out)
+        check_writable_file(options.export_json, "--export-json", out)
     check_out(options)
     folder = make_out(options.out)
     # A stop waits until the merged records are whole.

@@ -386,7 +386,8 @@ META_FIELDS = {
     "shard": nullable(object_of({"k": POSITIVE, "n": POSITIVE, "points": list_of(
         WHOLE, "point numbers")}, required=("k", "n"))),
     "resumed": list_of(object_of({"host": STRING, "cpu_model": STRING,
-                                  "started_utc": STRING, "kept_runs": WHOLE}), "resumes"),
+                                  "started_utc": STRING, "kept_runs": WHOLE},
+                                 required=("host",)), "resumes"),
     "shards": list_of(SHARD_ENTRY, "shards"), "times_comparable": FLAG,
 }
 META_REQUIRED = ("tool", "seekmark", "seeds", "repeat")
@@ -410,6 +411,12 @@ def read_meta(path):
         object_of(META_FIELDS, META_REQUIRED)(meta)
     except BadField as error:
         raise UsageError("%s: %s" % (path, error)) from None
+    try:
+        # Written back, as resume and merge do, it must make the same bytes.
+        json.dumps(meta, ensure_ascii=False).encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:
+        raise UsageError("%s: a \\u escape stands for half a character (a lone surrogate), "
+                         "which no name or text holds" % path) from None
     return meta
 
 

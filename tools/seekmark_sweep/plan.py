@@ -283,8 +283,8 @@ def shard_of(plan, k, n):
 def plan_hash(data):
     """SHA-256 of what decides a plan's runs: its points and repeats (as_data form)."""
     essence = {"repeat": data["repeat"], "points": data["points"]}
-    text = json.dumps(essence, sort_keys=True, ensure_ascii=False, separators=(",", ":"))
-    return hashlib.sha256(text.encode("utf-8", "surrogateescape")).hexdigest()
+    text = json.dumps(essence, sort_keys=True, ensure_ascii=True, separators=(",", ":"))
+    return hashlib.sha256(text.encode("ascii")).hexdigest()
 
 
 def point_identity(mode, series, text, n, length, words):
