@@ -287,6 +287,7 @@ class Refusals(SmallStudy):
             (dict(meta, plan_sha256=None), "records no plan"),
             (dict(meta, shard={"k": 4, "n": 3}), "shard 4 of 3"),
             (dict(meta, shard={"k": 1, "n": 300}), "at most 3 shards"),
+            (dict(meta, shards=[{"k": 1, "host": "a"}]), "is a merged sweep"),
             (dict(meta, cpu_model="\udc80\ud800"), "lone surrogate"),
             (dict(meta, plan=dict(meta["plan"], points=[text_point])), "no file can be named"),
         ]

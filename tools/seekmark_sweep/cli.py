@@ -353,6 +353,9 @@ def prepare_resume(options, script_dir):
     where = path / META
     if "plan" not in meta or meta.get("plan_sha256") is None:
         raise UsageError("%s records no plan to go on with" % where)
+    if meta.get("shards"):
+        raise UsageError("%s is a merged sweep: resume the shards that need it, then merge "
+                         "them again" % path)
     for key in ("version", "host", "cpu_model"):
         if key not in meta:
             raise UsageError("%s has no key '%s'; a sweep goes on only from a whole record"
