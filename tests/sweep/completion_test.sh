@@ -36,7 +36,7 @@ expect()
     fi
 }
 
-expect "run plot replay --version --help" seekmark-sweep ""
+expect "run merge plot replay --version --help" seekmark-sweep ""
 expect "replay" seekmark-sweep re
 expect "--version" seekmark-sweep --v
 expect "--text-lengths --texts" seekmark-sweep run --text
@@ -60,6 +60,18 @@ expect "--yes" seekmark-sweep run --y
 expect "--quiet" seekmark-sweep run --q
 expect "DIRS" seekmark-sweep replay ""
 expect "--export-markdown --export-json" seekmark-sweep run --ex
+expect "--shard" seekmark-sweep run --alphabets 2 --sh
+expect "" seekmark-sweep run --shard ""
+expect "--repeat --resume" seekmark-sweep run --re
+expect "DIRS" seekmark-sweep run --resume ""
+expect "--programs" seekmark-sweep run --resume d1 --p
+expect "" seekmark-sweep run --resume d1 --alph
+expect "merge" seekmark-sweep me
+expect "DIRS" seekmark-sweep merge ""
+expect "DIRS" seekmark-sweep merge s1 s2 --out ""
+expect "--out --force --no-charts --export-markdown --export-json --quiet --help" \
+    seekmark-sweep merge s1 -
+expect "FILES" seekmark-sweep merge s1 --out m --export-json ""
 
 if ((failures)); then
     echo "$failures completion cases failed" >&2

@@ -278,6 +278,59 @@ class Plans(unittest.TestCase):
         json.dumps(data)
 
 
+class Shards(unittest.TestCase):
+    """Choosing points of a plan: shards that split it by point and about evenly, and
+    the plan read back from its recorded data."""
+
+    def plan(self, repeat=2):
+        return grid.Plan(grid.groups(grid.Axes(
+            alphabets=[2, 16], worst_case=True, text_lengths=[10**3, 10**7],
+            pattern_lengths=[2, 30, 200]), {}), repeat)
+
+    def test_shards_cover_every_point_once_and_take_about_the_same_time(self):
+        plan = self.plan()
+        for count in (1, 2, 3, 7, len(plan.points)):
+            with self.subTest(shards=count):
+                dealt = grid.deal(plan, count)
+                self.assertEqual(sorted(i for indices in dealt for i in indices),
+                                 list(range(len(plan.points))))
+                self.assertEqual(dealt, grid.deal(self.plan(), count))   # same everywhere
+                loads = [sum(grid.run_seconds(plan.points[i]) for i in indices)
+                         for indices in dealt]
+                longest = max(grid.run_seconds(point) for point in plan.points)
+                self.assertLessEqual(max(loads) - min(loads), longest)
+                chosen = [grid.shard_of(plan, k, count)[0] for k in range(1, count + 1)]
+                self.assertEqual(sum(part.runs for part in chosen), plan.runs)
+
+    def test_shard_numbers(self):
+        self.assertEqual(grid.parse_shard("3/8"), (3, 8))
+        for text in ("0/3", "4/3", "3", "a/b", "1/3/4", "-1/3", "1/0", "١/٣", "1/99999999"):
+            with self.subTest(text=text):
+                with self.assertRaises(UsageError):
+                    grid.parse_shard(text)
+        with self.assertRaisesRegex(UsageError, "at most 18 shards"):
+            grid.shard_of(self.plan(), 1, 19)
+
+    def test_a_recorded_plan_reads_back_as_the_same_plan(self):
+        plan = self.plan()
+        data = json.loads(json.dumps(plan.as_data()))
+        again = grid.from_data(data, "meta.json")
+        self.assertEqual(again.groups, plan.groups)
+        self.assertEqual(grid.plan_hash(data), grid.plan_hash(again.as_data()))
+        self.assertNotEqual(grid.plan_hash(data), grid.plan_hash(self.plan(3).as_data()))
+        first = data["points"][0]
+        cases = [("sigma", None, "needs a sigma"), ("m", 2000, "out of range"),
+                 ("series", "σ=3", "names the series"), ("mode", "text", "needs a text"),
+                 ("word_count", 3, "either m or a word count")]
+        for key, value, message in cases:
+            with self.subTest(key=key):
+                edited = dict(data, points=[dict(first, **{key: value})])
+                with self.assertRaisesRegex(UsageError, message):
+                    grid.from_data(edited, "meta.json")
+        with self.assertRaisesRegex(UsageError, "twice"):
+            grid.from_data(dict(data, points=[first, first]), "meta.json")
+
+
 class Safety(unittest.TestCase):
     def test_patterns_and_names_that_a_spreadsheet_would_run(self):
         cases = [(b"=2+5", ("3d322b35", "hex")), (b"-x", ("2d78", "hex")),

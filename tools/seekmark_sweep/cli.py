@@ -10,10 +10,11 @@ import shutil
 import sys
 from pathlib import Path
 
-from . import axes, compare, plan as plans, replay, runner, signals, sweep, texts
+from . import (axes, compare, merge, plan as plans, records, replay, runner, signals, sweep,
+               texts)
 from .errors import SweepError, UsageError
 from .folder import (MANIFEST, META, RUNS, SCRATCH, SUMMARY, TEXTS, WORK, Folder,
-                     read_manifest, remove_listed)
+                     read_manifest, read_sweep, remove_listed, remove_scratch)
 from .messages import PROGRAM, Reporter
 from .modes import Mode
 from .plots import CHARTS, chart_files
@@ -78,6 +79,13 @@ def bounded(convert, low, high, what):
     return check
 
 
+def output_options(parser):
+    """What a command that writes a sweep's results draws and exports."""
+    parser.add_argument("--no-charts", action="store_true", help="draw no charts")
+    parser.add_argument("--export-markdown", metavar="FILE", help="the end table as Markdown")
+    parser.add_argument("--export-json", metavar="FILE", help="the end table as JSON")
+
+
 def build_parser():
     parser = Parser(prog=PROGRAM, description="Run seekmark over a grid of text lengths n, "
                     "pattern lengths m and alphabet sizes σ; record, pool, compare with "
@@ -104,11 +112,16 @@ def build_parser():
     grid_options.add_argument("--binary", action="store_true",
                               help="seekmark's binary mode: σ=2 texts and patterns from flipbrew")
     run.add_argument("--repeat", type=bounded(int, 1, MAX_REPEAT, "a whole number of 1..%d"
-                                              % MAX_REPEAT), default=3, metavar="R",
+                                              % MAX_REPEAT), metavar="R",
                      help="runs per point (default 3)")
     run.add_argument("--seed", metavar="SEED", help="seed of the generated texts and patterns "
                      "(default: drawn, and recorded in meta.json)")
-    run.add_argument("--out", required=True, metavar="DIR", help="output folder")
+    run.add_argument("--out", metavar="DIR", help="output folder")
+    run.add_argument("--shard", metavar="K/N", type=value_list(plans.parse_shard),
+                     help="run only shard K of N of the plan (needs --seed)")
+    run.add_argument("--resume", metavar="DIR",
+                     help="go on with the sweep in DIR from its recorded plan, keeping the "
+                          "runs it recorded")
     run.add_argument("--force", action="store_true",
                      help="write into a non-empty --out, removing the files an earlier sweep "
                           "wrote there (its manifest.json lists them)")
@@ -128,9 +141,7 @@ def build_parser():
     run.add_argument("--dictionary", metavar="FILE",
                      help="dictionary.txt for --word-counts (`seekmark-setup DIR` copies one "
                           "into a folder)")
-    run.add_argument("--no-charts", action="store_true", help="draw no charts")
-    run.add_argument("--export-markdown", metavar="FILE", help="the end table as Markdown")
-    run.add_argument("--export-json", metavar="FILE", help="the end table as JSON")
+    output_options(run)
 
     plot = commands.add_parser("plot", help="draw several sweeps in one chart")
     plot.add_argument("folders", metavar="DIR", nargs="+", help="folders of earlier sweeps")
@@ -140,6 +151,17 @@ def build_parser():
     plot.add_argument("--against", choices=("m", "n", "sigma"), default="m",
                       help="x axis: m (comparisons per alignment, default), n (growth, "
                            "log-log) or sigma (nanoseconds per comparison)")
+
+    joined = commands.add_parser("merge", help="put the shards of a study back into one sweep")
+    joined.add_argument("folders", metavar="DIR", nargs="+",
+                        help="the folders of run --shard K/N, one per shard")
+    joined.add_argument("--out", required=True, metavar="DIR", help="output folder")
+    joined.add_argument("--force", action="store_true",
+                        help="write into a non-empty --out, removing the files an earlier "
+                             "sweep wrote there")
+    joined.add_argument("--quiet", action="store_true", help="print only warnings and errors")
+    output_options(joined)
+    joined.set_defaults(keep_texts=False)
 
     again = commands.add_parser("replay", help="re-run every recorded text and pattern")
     again.add_argument("folder", metavar="DIR", help="folder of an earlier sweep")
@@ -304,9 +326,145 @@ def prepare_run(options, script_dir):
     return plan, program, free
 
 
+# What --resume takes from the recorded plan, and may not be given again.
+PLAN_OPTIONS = (("--text-lengths", "text_lengths"), ("--pattern-lengths", "pattern_lengths"),
+                ("--alphabets", "alphabets"), ("--word-counts", "word_counts"),
+                ("--texts", "texts"), ("--worst-case", "worst_case"), ("--binary", "binary"),
+                ("--repeat", "repeat"), ("--keep-texts", "keep_texts"), ("--shard", "shard"),
+                ("--out", "out"), ("--force", "force"))
+
+
+def refuse_difference(what, recorded, now):
+    if recorded != now:
+        raise UsageError("cannot resume: the %s differs: recorded %s, now %s"
+                         % (what, recorded, now))
+
+
+def prepare_resume(options, script_dir):
+    """The recorded sweep in --resume DIR and what it still owes: gives (the plan
+    to run, the whole plan, program, free disk, meta, kept runs). Refuses a sweep
+    whose seed, version, seekmark or CPU model is not the one recorded. Changes no
+    file."""
+    for option, name in PLAN_OPTIONS:
+        if getattr(options, name):
+            raise UsageError("--resume takes the plan from DIR/meta.json: give no %s" % option)
+    path = Path(options.resume)
+    meta, rows = read_sweep(path, need_meta=True)
+    where = path / META
+    if "plan" not in meta or meta.get("plan_sha256") is None:
+        raise UsageError("%s records no plan to go on with" % where)
+    if meta.get("shards"):
+        raise UsageError("%s is a merged sweep: resume the shards that need it, then merge "
+                         "them again" % path)
+    for key in ("version", "host", "cpu_model"):
+        if key not in meta:
+            raise UsageError("%s has no key '%s'; a sweep goes on only from a whole record"
+                             % (where, key))
+    for point in meta["plan"]["points"]:
+        try:
+            if b"\0" in os.fsencode(point.get("text") or ""):
+                raise ValueError
+        except ValueError:
+            raise UsageError("%s: a plan point names a text that no file can be named: %s"
+                             % (where, ascii(point["text"]))) from None
+    if meta["plan_sha256"] != plans.plan_hash(meta["plan"]):
+        raise UsageError("%s: the plan does not match its recorded plan_sha256; the file was "
+                         "edited" % where)
+    full = plans.from_data(meta["plan"], where)
+    full.keep_texts = options.keep_texts = meta.get("keep_texts", False)
+    full.text_sizes = readable_texts(sorted({point.series.path for point in full.points
+                                             if point.series.path}))
+    if sorted(full.text_sizes) != sorted({p.series.path for p in full.points if p.series.path}):
+        raise UsageError("%s: a recorded text is not named by its absolute path" % where)
+    plan, chosen = full, None
+    shard = meta.get("shard")
+    if shard:
+        if shard["k"] > shard["n"]:
+            raise UsageError("%s: key 'shard' says shard %d of %d" % (where, shard["k"],
+                                                                      shard["n"]))
+        plan, chosen = plans.shard_of(full, shard["k"], shard["n"])
+        if shard.get("points", chosen) != chosen:
+            raise UsageError("%s: the shard records other points than the plan deals it"
+                             % where)
+    done, _ = plans.recorded_runs(full, rows, path / RUNS, set(chosen) if shard else None)
+    if options.seed is not None:
+        refuse_difference("seed", meta["seeds"]["sweep"], options.seed)
+    refuse_difference("version of seekmark-sweep", meta.get("version"), version())
+    recorded = Path(meta["seekmark"])
+    programs = options.programs
+    if programs is None and recorded.is_file():
+        programs = recorded.parent
+    program = runner.find_seekmark(programs, script_dir)
+    runner.check_seekmark(program)
+    sha256, _ = runner.program_facts(program, path)
+    if meta.get("seekmark_sha256"):
+        refuse_difference("seekmark (SHA-256 of %s)" % program, meta["seekmark_sha256"], sha256)
+    refuse_difference("CPU model (times of one point must come from one)",
+                      meta.get("cpu_model"), records.cpu_model())
+    options.out, options.force, options.repeat = str(path), True, full.repeat
+    options.seed = meta["seeds"]["sweep"]
+    # A sweep started without charts (a shard) goes on without them.
+    options.no_charts = options.no_charts or "--no-charts" in meta.get("command_line", [])
+    given = options.dictionary or meta.get("dictionary")
+    options.dictionary = (find_dictionary(given, program)
+                          if any(point.words for point in full.points) else None)
+    foreign = foreign_outputs(path, options)
+    if foreign or RUNS not in read_manifest(path):
+        raise UsageError("cannot resume in %s: %s was not written by seekmark-sweep"
+                         % (path, ", ".join(foreign) or RUNS))
+    check_writable_file(options.export_markdown, "--export-markdown", options.out)
+    check_writable_file(options.export_json, "--export-json", options.out)
+    if options.timeout is None:
+        options.timeout = meta.get("timeout")
+        if options.timeout is None:
+            options.timeout = round(plan.default_timeout())
+    try:
+        free = shutil.disk_usage(path).free
+    except OSError:
+        free = None
+    return plan, full, program, free, meta, done
+
+
+def resume_command(options, script_dir, argv, reporter):
+    plan, full, program, free, meta, done = prepare_resume(options, script_dir)
+    owed = plan.runs - len(done)
+    described = "resume: %d of %d runs recorded, %d to run; " % (len(done), plan.runs, owed) + \
+        plans.describe(plan, free, options.timeout)
+    if options.dry_run:
+        print(described, flush=True)
+        return 0
+    reporter.note(described)
+    path = Path(options.resume)
+    folder = Folder(path, read_manifest(path))
+    try:
+        if (path / WORK).is_dir() and not remove_scratch(path / WORK):
+            raise UsageError("%s holds files the sweep did not write: move them away"
+                             % (path / WORK))
+    except OSError as error:
+        raise UsageError("cannot write in %s: %s" % (path, error.strerror or error)) from None
+    return sweep.run(options, plan, program, folder, options.seed, [PROGRAM] + argv, reporter,
+                     full=full, resume=(meta, done))
+
+
 def run_command(options, script_dir, argv, reporter):
-    plan, program, free = prepare_run(options, script_dir)
+    if options.resume is not None:
+        return resume_command(options, script_dir, argv, reporter)
+    if options.out is None:
+        raise UsageError("run needs --out DIR (or --resume DIR)")
+    if options.shard and options.seed is None:
+        raise UsageError("--shard needs --seed S, the same for every shard, so that all "
+                         "shards make the texts and patterns of one study")
+    if options.repeat is None:
+        options.repeat = 3
+    full, program, free = prepare_run(options, script_dir)
+    plan, shard = full, None
+    if options.shard:
+        k, n = options.shard
+        plan, chosen = plans.shard_of(full, k, n)
+        shard = {"k": k, "n": n, "points": chosen}
     described = plans.describe(plan, free, options.timeout)
+    if shard:
+        described = "shard %d of %d: " % (shard["k"], shard["n"]) + described
     if options.dry_run:
         print(described, flush=True)
         return 0
@@ -317,16 +475,36 @@ def run_command(options, script_dir, argv, reporter):
     folder = make_out(options.out)
     seed = options.seed if options.seed is not None else \
         str(random.SystemRandom().randrange(2**32))
-    return sweep.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter)
+    return sweep.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter,
+                     full=full, shard=shard)
+
+
+def merge_command(options, argv, reporter):
+    """Checks every shard and the outputs before the merged folder is made."""
+    shards = merge.read_shards(options.folders, options.out)
+    for out in [options.out] + [str(shard.folder) for shard in shards]:
+        check_writable_file(options.export_markdown, "--export-markdown", out)
+        check_writable_file(options.export_json, "--export-json", out)
+    check_out(options)
+    folder = make_out(options.out)
+    # A stop waits until the merged records are whole.
+    with signals.held() as received:
+        try:
+            status = merge.merge(shards, folder, options, [PROGRAM] + argv, reporter)
+        except OSError as error:
+            raise SweepError("cannot write in %s: %s" % (options.out, error)) from None
+    return 128 + received[0] if received else status
 
 
 def dispatch(script_dir, argv, reporter):
     options = build_parser().parse_args(argv)
     if options.command is None:
-        raise UsageError("say what to do: run, plot or replay (see --help)")
+        raise UsageError("say what to do: run, merge, plot or replay (see --help)")
     reporter.quiet = getattr(options, "quiet", False)
     if options.command == "run":
         return run_command(options, script_dir, argv, reporter)
+    if options.command == "merge":
+        return merge_command(options, argv, reporter)
     if options.command == "plot":
         return compare.plot_folders(options.folders, options.out, options.against,
                                     options.force, reporter)

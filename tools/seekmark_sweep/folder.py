@@ -57,6 +57,14 @@ class Folder:
             return os.fdopen(descriptor, mode)
         return os.fdopen(descriptor, mode, newline="", **ENCODING)
 
+    def append(self, name):
+        """A file of the folder that the manifest lists, opened to add to its end;
+        never through a symbolic link."""
+        if name not in self.files:
+            raise OSError("%s is not one of the files this tool wrote" % name)
+        flags = os.O_WRONLY | os.O_APPEND | getattr(os, "O_NOFOLLOW", 0)
+        return os.fdopen(os.open(self.path / name, flags), "w", newline="", **ENCODING)
+
     def replace(self, name, data):
         """Writes the bytes data as the file name, replacing what was there whole."""
         self.record(name)
@@ -352,6 +360,13 @@ TEXT_ENTRY = object_of({"mode": MODE, "series": STRING, "n": POSITIVE,
                         "sigma": nullable(POSITIVE), "seed": STRING, "sha256": STRING,
                         "seconds": NUMBER, "mb_per_second": nullable(NUMBER),
                         "kept": STRING}, required=("mode", "n", "sigma", "seed"))
+SHA256 = json_type(lambda value: isinstance(value, str)
+                   and re.fullmatch(r"[0-9a-f]{64}", value) is not None, "a SHA-256 in hex")
+PLAN_POINT = object_of({"mode": MODE, "series": STRING, "sigma": nullable(POSITIVE),
+                        "text": nullable(STRING), "n": POSITIVE, "m": nullable(POSITIVE),
+                        "word_count": nullable(POSITIVE)}, required=("mode", "series", "n"))
+SHARD_ENTRY = object_of({"k": POSITIVE, "folder": STRING, "host": STRING, "cpu_model": STRING,
+                         "runs": WHOLE, "failed_runs": WHOLE}, required=("k", "host"))
 META_FIELDS = {
     "tool": STRING, "version": STRING, "command_line": list_of(STRING, "strings"),
     "command": STRING, "seekmark": STRING, "seekmark_sha256": nullable(STRING),
@@ -365,7 +380,15 @@ META_FIELDS = {
     "interrupted": FLAG, "stopped_by": nullable(STRING), "runs": WHOLE, "failed_runs": WHOLE,
     "texts": list_of(TEXT_ENTRY, "texts"), "timeout": nullable(NUMBER),
     "plan": object_of({"repeat": POSITIVE, "runs": WHOLE, "estimated_seconds": NUMBER,
-                       "disk_bytes": WHOLE, "points": list_of(object_of({}), "points")}),
+                       "disk_bytes": WHOLE, "points": list_of(PLAN_POINT, "points")},
+                      required=("repeat", "points")),
+    "plan_sha256": nullable(SHA256),
+    "shard": nullable(object_of({"k": POSITIVE, "n": POSITIVE, "points": list_of(
+        WHOLE, "point numbers")}, required=("k", "n"))),
+    "resumed": list_of(object_of({"host": STRING, "cpu_model": STRING,
+                                  "started_utc": STRING, "kept_runs": WHOLE},
+                                 required=("host",)), "resumes"),
+    "shards": list_of(SHARD_ENTRY, "shards"), "times_comparable": FLAG,
 }
 META_REQUIRED = ("tool", "seekmark", "seeds", "repeat")
 
@@ -388,6 +411,12 @@ def read_meta(path):
         object_of(META_FIELDS, META_REQUIRED)(meta)
     except BadField as error:
         raise UsageError("%s: %s" % (path, error)) from None
+    try:
+        # Written back, as resume and merge do, it must make the same bytes.
+        json.dumps(meta, ensure_ascii=False).encode("utf-8", "surrogateescape")
+    except UnicodeEncodeError:
+        raise UsageError("%s: a \\u escape stands for half a character (a lone surrogate), "
+                         "which no name or text holds" % path) from None
     return meta
 
 

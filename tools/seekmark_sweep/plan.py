@@ -6,9 +6,11 @@ A series is one source of texts: uniform random over sigma symbols, binary mode
 cut from it or made of dictionary words. A group is one series at one text
 length n: one text, reused across its points and repeats."""
 
+import hashlib
+import json
 from dataclasses import dataclass, field
 
-from .axes import MAX_TEXT
+from .axes import MAX_PATTERN, MAX_TEXT
 from .errors import UsageError
 from .modes import Mode
 from .stats import uniform_expectation
@@ -225,3 +227,155 @@ def refusal(plan, free):
         return ("the plan needs %s of disk for texts and %s is free: add --yes to run it "
                 "anyway, or use shorter texts" % (amount(plan.disk_bytes()), amount(free)))
     return None
+
+
+# --- choosing points: a shard of the plan, the runs a resumed sweep still owes ---
+
+MAX_SHARDS = 10000
+
+
+def parse_shard(text):
+    """'K/N' -> (K, N), 1 <= K <= N <= MAX_SHARDS."""
+    parts = text.split("/")
+    if len(parts) != 2 or not all(part.isascii() and part.isdigit() and len(part) <= 6
+                                  for part in parts):
+        raise UsageError("--shard: '%s' is not K/N, such as 2/8" % text)
+    k, n = int(parts[0]), int(parts[1])
+    if not 1 <= n <= MAX_SHARDS or not 1 <= k <= n:
+        raise UsageError("--shard: '%s' needs 1 <= K <= N <= %d" % (text, MAX_SHARDS))
+    return k, n
+
+
+def deal(plan, shards):
+    """The plan's point indices dealt to shards whose expected durations are as close
+    as the points allow: the longest point first, each to the shard with the least
+    time so far (the lowest-numbered on a tie). Depends only on the plan, so every
+    machine deals the same way. Gives one sorted list of indices per shard."""
+    points = plan.points
+    order = sorted(range(len(points)), key=lambda index: (-run_seconds(points[index]), index))
+    loads, dealt = [0.0] * shards, [[] for _ in range(shards)]
+    for index in order:
+        target = min(range(shards), key=lambda shard: (loads[shard], shard))
+        loads[target] += run_seconds(points[index])
+        dealt[target].append(index)
+    return [sorted(indices) for indices in dealt]
+
+
+def select(plan, indices):
+    """The plan restricted to the points at indices, in the plan's own order."""
+    chosen = {plan.points[index] for index in indices}
+    kept = [(series, n, [point for point in points if point in chosen])
+            for series, n, points in plan.groups]
+    return Plan([group for group in kept if group[2]], plan.repeat, plan.keep_texts,
+                plan.text_sizes)
+
+
+def shard_of(plan, k, n):
+    """(the points of shard k of n, their indices in the plan)."""
+    if n > len(plan.points):
+        raise UsageError("--shard %d/%d: the plan has %d point%s, so at most %d shards"
+                         % (k, n, len(plan.points), "" if len(plan.points) == 1 else "s",
+                            len(plan.points)))
+    indices = deal(plan, n)[k - 1]
+    return select(plan, indices), indices
+
+
+def plan_hash(data):
+    """SHA-256 of what decides a plan's runs: its points and repeats (as_data form)."""
+    essence = {"repeat": data["repeat"], "points": data["points"]}
+    text = json.dumps(essence, sort_keys=True, ensure_ascii=True, separators=(",", ":"))
+    return hashlib.sha256(text.encode("ascii")).hexdigest()
+
+
+def point_identity(mode, series, text, n, length, words):
+    """What tells a point's runs apart from every other point's; a binary-mode run's n
+    is the text flipbrew made, so it is left out there."""
+    return (mode.value, series, text if mode.own_text else "",
+            None if mode is Mode.BINARY else n, ("words", words) if words else ("m", length))
+
+
+def identity_of_point(point):
+    return point_identity(point.series.mode, point.series.label, point.series.path,
+                          point.n, point.m, point.words)
+
+
+def identity_of_row(row):
+    """The identity of a row read back from runs.csv (checked values)."""
+    return point_identity(row["mode"], row["series"], row["text"], row["n"],
+                          row["m"] if row["m"] != "" else None, row["word_count"] or None)
+
+
+def from_data(data, where):
+    """The Plan that meta.json recorded as data (see as_data); where names the file for
+    messages. The points' fields are checked by the folder reader; this checks that
+    they make a plan."""
+    points, groups = [], []
+    for number, entry in enumerate(data["points"], start=1):
+        mode = Mode.named(entry.get("mode"))
+        sigma, path, n = entry.get("sigma"), entry.get("text"), entry.get("n")
+        m, words = entry.get("m"), entry.get("word_count")
+        problem = None
+        if mode is None or not isinstance(n, int):
+            problem = "needs a mode and n"
+        elif mode.has_sigma != (sigma is not None) or mode.own_text != (path is not None):
+            problem = "a %s point needs %s" % (mode.value, "a sigma" if mode.has_sigma
+                                              else "a text" if mode.own_text
+                                              else "neither sigma nor text")
+        elif (mode is Mode.WORDS) != (words is not None) or (m is None) == (words is None):
+            problem = "needs either m or a word count, as its mode asks"
+        elif sigma is not None and not 2 <= sigma <= 256 or n > MAX_TEXT \
+                or max(m or 0, words or 0) > MAX_PATTERN or m is not None and m > n:
+            problem = "has sigma outside 2..256, n, m or a word count out of range, or m > n"
+        if problem is None:
+            point = Point(Series(mode, sigma=sigma if mode.has_sigma else None, path=path),
+                          n, m=m, words=words)
+            if point.series.label != entry.get("series", point.series.label):
+                problem = "names the series '%s', not '%s'" % (entry.get("series"),
+                                                               point.series.label)
+            elif point in points:
+                problem = "is there twice"
+        if problem:
+            raise UsageError("%s: plan point %d %s" % (where, number, problem))
+        points.append(point)
+        if groups and groups[-1][0] == point.series and groups[-1][1] == point.n:
+            groups[-1][2].append(point)
+        else:
+            groups.append((point.series, point.n, [point]))
+    return Plan(groups, data["repeat"])
+
+
+def run_order(plan):
+    """The position of each run (point index, repeat from 1) in the order a whole
+    sweep runs them: text by text, each repeat over all the text's points."""
+    group_of = {}
+    index = 0
+    for group, (_, _, points) in enumerate(plan.groups):
+        for _ in points:
+            group_of[index] = group
+            index += 1
+    return lambda run: (group_of[run[0]], run[1], run[0])
+
+
+def recorded_runs(plan, rows, where, chosen=None):
+    """Matches rows read back from runs.csv with the runs of plan. Gives
+    ({(point index, repeat): row} of the runs that have a count, {(point index,
+    repeat): row} of those that failed and never succeeded). Refuses a row that is
+    no run of the plan (or of its points at the indices chosen) and a run recorded
+    twice."""
+    index = {identity_of_point(point): k for k, point in enumerate(plan.points)}
+    done, failed = {}, {}
+    for number, row in enumerate(rows, start=1):
+        at = index.get(identity_of_row(row))
+        if at is None or chosen is not None and at not in chosen \
+                or row["repeat"] > plan.repeat:
+            raise UsageError("%s row %d (%s n=%s, repeat %s): not a run of the recorded plan"
+                             % (where, number, row["series"], row["n"], row["repeat"]))
+        run = (at, row["repeat"])
+        if row["count"] == "":
+            failed[run] = row
+        elif run in done:
+            raise UsageError("%s row %d (%s n=%s, repeat %s): that run is recorded twice"
+                             % (where, number, row["series"], row["n"], row["repeat"]))
+        else:
+            done[run] = row
+    return done, {run: row for run, row in failed.items() if run not in done}

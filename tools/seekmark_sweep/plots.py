@@ -229,10 +229,12 @@ CHARTS = {
 }
 
 
-def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: ""):
-    """The script for one kind of chart ('m', 'n' or 'sigma'), or None without data."""
+def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: "", note=None):
+    """The script for one kind of chart ('m', 'n' or 'sigma'), or None without data;
+    a note is one more line of the title."""
     _, what, build = CHARTS[kind]
-    built = build(points, title(what, points, repeats, date), prefix_of)
+    heading = title(what, points, repeats, date) + ("\n" + note if note else "")
+    built = build(points, heading, prefix_of)
     if built is None:
         return None
     blocks, settings, body = built

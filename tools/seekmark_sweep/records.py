@@ -11,14 +11,21 @@ import sys
 from .folder import RUN_COLUMNS, RUNS, ENCODING, replace_file, write_rows
 SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
                    "ms_median", "ms_min", "ms_max", "ns_per_comparison", "alignments",
-                   "comparisons_per_alignment", "expected_per_alignment", "ratio"]
+                   "comparisons_per_alignment", "expected_per_alignment", "ratio", "host"]
 
 
 class RunWriter:
     """runs.csv, written and flushed row by row so that an interrupted sweep keeps
-    every finished run."""
+    every finished run. A resumed sweep gives the rows it keeps: runs.csv is
+    replaced by them, and new rows follow."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, kept=None):
+        if kept is not None:
+            folder.replace(RUNS, csv_bytes(RUN_COLUMNS, kept))
+            self.file = folder.append(RUNS)
+            self.writer = csv.DictWriter(self.file, fieldnames=RUN_COLUMNS,
+                                         extrasaction="ignore")
+            return
         self.file = folder.create(RUNS)   # closed in close()
         self.writer = csv.DictWriter(self.file, fieldnames=RUN_COLUMNS, extrasaction="ignore")
         self.writer.writeheader()
@@ -79,8 +86,15 @@ TABLE_HEADINGS = ["series", "n", "m", "runs", "failed", "median ms", "min-max ms
                   "cmp/alignment", "expected", "ratio"]
 
 
+def table_headings(rows):
+    """The end table's headings: a host column when the points ran on several."""
+    several = len({row.get("host", "") for row in rows}) > 1
+    return TABLE_HEADINGS + (["host"] if several else [])
+
+
 def table_cells(rows):
     """The end table as lists of strings, one per point."""
+    several = len(table_headings(rows)) > len(TABLE_HEADINGS)
     cells = []
     for row in rows:
         length = row["m"] if row["m"] != "" else "%s words" % row["word_count"]
@@ -89,13 +103,15 @@ def table_cells(rows):
         cells.append([row["series"], str(row["n"]), str(length), str(row["runs"]),
                       str(row["failures"]), shown(row["ms_median"], 1), span,
                       shown(row["comparisons_per_alignment"], 4),
-                      shown(row["expected_per_alignment"], 4), shown(row["ratio"], 4)])
+                      shown(row["expected_per_alignment"], 4), shown(row["ratio"], 4)]
+                     + ([row["host"]] if several else []))
     return cells
 
 
 def plain_table(rows):
-    cells = [TABLE_HEADINGS] + table_cells(rows)
-    widths = [max(len(line[k]) for line in cells) for k in range(len(TABLE_HEADINGS))]
+    headings = table_headings(rows)
+    cells = [headings] + table_cells(rows)
+    widths = [max(len(line[k]) for line in cells) for k in range(len(headings))]
     lines = ["  ".join(cell.rjust(width) if k else cell.ljust(width)
                        for k, (cell, width) in enumerate(zip(line, widths))).rstrip()
              for line in cells]
@@ -103,8 +119,10 @@ def plain_table(rows):
 
 
 def markdown_table(rows):
-    lines = ["| " + " | ".join(TABLE_HEADINGS) + " |",
-             "|" + "|".join(["---"] + ["---:"] * (len(TABLE_HEADINGS) - 1)) + "|"]
+    headings = table_headings(rows)
+    lines = ["| " + " | ".join(headings) + " |",
+             "|" + "|".join(["---"] + ["---:"] * (len(TABLE_HEADINGS) - 1)
+                            + ["---"] * (len(headings) - len(TABLE_HEADINGS))) + "|"]
     lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in line) + " |"
               for line in table_cells(rows)]
     return "\n".join(lines) + "\n"

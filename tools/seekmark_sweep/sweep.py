@@ -16,9 +16,9 @@ import statistics
 import time
 from pathlib import Path
 
-from . import plots, records, runner, signals, stats, texts
+from . import plan as plans, plots, records, runner, signals, stats, texts
 from .errors import SweepError
-from .folder import META, SUMMARY, TEXTS, WORK, remove_scratch
+from .folder import META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, remove_scratch
 from .modes import PATTERN_FILE, TEXT_FILE, Mode, TextSample
 from .points import summarize
 from .version import version
@@ -35,8 +35,17 @@ class Text:
         self.sample = sample          # for patterns cut from the text and its theory
 
 
+def as_written(row):
+    """A row read back from runs.csv in the form a running sweep holds its rows."""
+    return {key: value.value if isinstance(value, Mode) else value for key, value in row.items()}
+
+
 class Sweep:
-    def __init__(self, options, plan, program, folder, seed, reporter):
+    """plan is what this sweep runs: the whole plan, or the points chosen from it
+    (full) by --shard. kept holds the runs a resumed sweep recorded before,
+    {(point index in full, repeat): row}; they are not run again."""
+
+    def __init__(self, options, plan, program, folder, seed, reporter, full=None, kept=None):
         self.options, self.plan, self.program, self.folder, self.seed = (
             options, plan, program, folder, seed)
         self.reporter = reporter
@@ -45,6 +54,13 @@ class Sweep:
         self.environment = runner.child_environment(program)
         self.rows, self.generated, self.failed = [], [], 0
         self.timeout = options.timeout
+        self.full = full or plan
+        self.index = {point: k for k, point in enumerate(self.full.points)}
+        self.order = plans.run_order(self.full)
+        self.resumed = kept is not None
+        self.done = sorted(kept or {}, key=self.order)
+        self.rows = [as_written(kept[run]) for run in self.done]
+        self.keys = list(self.done)      # (point index, repeat) of each row
 
     # --- texts -------------------------------------------------------------------
     def prepare_text(self, series, n):
@@ -144,7 +160,7 @@ class Sweep:
 
     # --- the whole plan ----------------------------------------------------------
     def show_progress(self, done, point, repeat, started, times):
-        total = self.plan.runs
+        total = self.plan.runs - len(self.done)
         elapsed = time.monotonic() - started
         left = statistics.median(times) * (total - done) if times else \
             self.plan.seconds() * (total - done) / max(total, 1)
@@ -154,16 +170,23 @@ class Sweep:
 
     def run(self, writer):
         done, started, times = 0, time.monotonic(), []
+        recorded = set(self.done)
         for series, n, points in self.plan.groups:
+            if all((self.index[point], repeat) in recorded for point in points
+                   for repeat in range(1, self.plan.repeat + 1)):
+                continue
             try:
                 text = self.prepare_text(series, n)
                 for repeat in range(self.plan.repeat):
                     for point in points:
+                        if (self.index[point], repeat + 1) in recorded:
+                            continue
                         self.show_progress(done, point, repeat, started, times)
                         began = time.monotonic()
                         row = self.run_point(point, text, repeat)
                         times.append(time.monotonic() - began)
                         self.rows.append(row)
+                        self.keys.append((self.index[point], repeat + 1))
                         writer.write(row)
                         done += 1
                         if row.get("count") in (None, ""):
@@ -182,52 +205,86 @@ def clock(seconds):
     return "%d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
 
 
-def finish(sweep, options, meta, stopped):
-    """Summary, warnings, charts, exports and meta.json; gives the end table and the
-    list of files written, for standard output."""
-    out, folder, reporter = sweep.out, sweep.folder, sweep.reporter
-    points = summarize(sweep.rows)
+def rebuild(folder, runs, options, reporter, host_of, note=None):
+    """summary.csv, the points' warnings and the charts, from the rows of runs.csv;
+    host_of(point fields) names the host that ran a point, and note, when given, is
+    said under the charts' titles. Gives (summary rows, files written)."""
+    out = folder.path
+    points = summarize(runs)
     rows = records.summary_rows([(fields, pooled) for fields, pooled, _ in points])
+    for row, (fields, _, _) in zip(rows, points):
+        row["host"] = host_of(fields)
     folder.replace(SUMMARY, records.csv_bytes(records.SUMMARY_COLUMNS, rows))
-    files = [out / "runs.csv", out / SUMMARY]
+    files = [out / RUNS, out / SUMMARY]
     labelled = [("%s n=%s %s" % (fields["series"], fields["n"], "m=%s" % fields["m"]
                                  if fields["m"] != "" else "%s words" % fields["word_count"]),
                  pooled) for fields, pooled, _ in points]
     for warning in stats.point_warnings(labelled):
         reporter.warn(warning)
-    load = records.load_average()
-    meta["load_average_end"] = load
-    said = stats.load_warning(load or 0, meta["cores"])
-    if said:
-        reporter.warn("at the end, " + said)
     if not options.no_charts:
         date = datetime.date.today().isoformat()
         for kind, (name, _, _) in plots.CHARTS.items():
-            text = plots.chart_script(kind, name, points, options.repeat, date)
+            text = plots.chart_script(kind, name, points, options.repeat, date, note=note)
             if text is None:
                 continue
             made, problem = plots.draw(folder, name, text)
             files += made
             if problem:
                 reporter.warn(problem)
-    meta.update(finished_utc=runner.utc_now(), interrupted=stopped is not None,
-                stopped_by=stopped, runs=len(sweep.rows), failed_runs=sweep.failed,
-                texts=sweep.generated)
-    folder.replace(META, records.meta_bytes(meta))
-    files.append(out / META)
+    return rows, files
+
+
+def export(folder, options, rows, note=None):
+    """The end table as --export-markdown and --export-json ask; gives the files
+    written."""
+    files = []
     for path, render in ((options.export_markdown, records.markdown_table),
                          (options.export_json, records.json_table)):
         if path:
-            if Path(path).resolve().parent == out.resolve():
+            if Path(path).resolve().parent == folder.path.resolve():
                 folder.record(Path(path).name)
-            records.write_text(path, render(rows))
+            text = render(rows)
+            if note and render is records.markdown_table:
+                text += "\n" + note + "\n"
+            records.write_text(path, text)
             files.append(path)
+    return files
+
+
+def finish(sweep, options, meta, stopped):
+    """Summary, warnings, charts, exports and meta.json; gives the end table and the
+    list of files written, for standard output."""
+    out, folder, reporter = sweep.out, sweep.folder, sweep.reporter
+    if sweep.resumed:
+        # Runs recorded before the stop first, then the rest: back in the order a
+        # whole sweep runs them.
+        order = sorted(range(len(sweep.rows)), key=lambda k: sweep.order(sweep.keys[k]))
+        sweep.rows = [sweep.rows[k] for k in order]
+        folder.replace(RUNS, records.csv_bytes(RUN_COLUMNS, sweep.rows))
+    rows, files = rebuild(folder, sweep.rows, options, reporter,
+                          lambda fields: meta.get("host", ""))
+    load = records.load_average()
+    meta["load_average_end"] = load
+    said = stats.load_warning(load or 0, meta["cores"])
+    if said:
+        reporter.warn("at the end, " + said)
+    known = {(entry["mode"], entry["n"], entry["sigma"]) for entry in sweep.generated}
+    earlier = [entry for entry in meta.get("texts") or [] if (entry["mode"], entry["n"],
+                                                              entry["sigma"]) not in known]
+    meta.update(finished_utc=runner.utc_now(), interrupted=stopped is not None,
+                stopped_by=stopped, runs=len(sweep.rows), failed_runs=sweep.failed,
+                texts=earlier + sweep.generated)
+    folder.replace(META, records.meta_bytes(meta))
+    files.append(out / META)
+    files += export(folder, options, rows)
     files += sorted((out / TEXTS).glob("*")) if (out / TEXTS).is_dir() else []
     return records.plain_table(rows) + "\nfiles written:\n" + "".join("  %s\n" % path
                                                                      for path in files)
 
 
-def start_meta(options, plan, program, seed, argv):
+def start_meta(options, plan, program, seed, argv, shard=None):
+    """meta.json at the start; plan is the whole plan, shard {k, n, points} when
+    this sweep runs one shard of it."""
     sha256, version_line = runner.program_facts(program, options.out)
     meta = {"tool": "seekmark-sweep", "version": version(), "command_line": argv,
             "command": shlex.join(argv), "seekmark": str(program),
@@ -240,6 +297,18 @@ def start_meta(options, plan, program, seed, argv):
             "repeat": options.repeat, "keep_texts": options.keep_texts,
             "dictionary": str(options.dictionary) if options.dictionary else None,
             "timeout": options.timeout, "plan": plan.as_data()}
+    meta.update(plan_sha256=plans.plan_hash(meta["plan"]), shard=shard)
+    return meta
+
+
+def resume_meta(meta, options, kept):
+    """The recorded meta.json of a sweep that goes on: the same, plus this resume."""
+    meta = dict(meta)
+    meta["resumed"] = (meta.get("resumed") or []) + [
+        {"host": records.host_facts()["host"], "cpu_model": records.cpu_model(),
+         "started_utc": runner.utc_now(), "kept_runs": kept}]
+    meta.update(timeout=options.timeout, load_average_start=records.load_average())
+    meta.setdefault("cores", None)
     return meta
 
 
@@ -252,7 +321,7 @@ def sweep_and_finish(sweep, options, meta):
     if options.dictionary:
         shutil.copyfile(options.dictionary, sweep.work / "dictionary.txt")
     folder.replace(META, records.meta_bytes(meta))
-    writer = records.RunWriter(folder)
+    writer = records.RunWriter(folder, sweep.rows if sweep.resumed else None)
     try:
         sweep.run(writer)
     except KeyboardInterrupt as stop:
@@ -272,10 +341,15 @@ def sweep_and_finish(sweep, options, meta):
     return report, stopped, status
 
 
-def run(options, plan, program, folder, seed, argv, reporter):
+def run(options, plan, program, folder, seed, argv, reporter, full=None, shard=None,
+        resume=None):
+    """Runs plan (the points chosen from full by shard, or all of it) into folder;
+    resume is (recorded meta, kept runs) to go on with a stopped sweep."""
     out = folder.path
-    sweep = Sweep(options, plan, program, folder, seed, reporter)
-    meta = start_meta(options, plan, program, seed, argv)
+    sweep = Sweep(options, plan, program, folder, seed, reporter, full,
+                  resume[1] if resume else None)
+    meta = (resume_meta(resume[0], options, len(resume[1])) if resume
+            else start_meta(options, full or plan, program, seed, argv, shard))
     said = stats.load_warning(meta["load_average_start"] or 0, meta["cores"])
     if said:
         reporter.warn(said)

@@ -1,0 +1,209 @@
+"""`seekmark-sweep merge DIR... --out DIR`: the shards of one study, each the folder
+of a `run --shard K/N`, put back into one sweep: the runs of every shard in the
+order a whole sweep runs them, then the summary, charts and exports rebuilt.
+
+Shards are read with the one folder reader, and checked against each other before
+anything is written: the same plan (by its recorded hash, which the plan must
+match), tool version, seekmark version and seed, every shard 1..N given once, and
+every run of each shard recorded. Times are comparable only within one CPU model,
+so each point is marked with the host that ran it, and the tables and charts say
+so when the hosts' CPU models differ; counts are comparable everywhere."""
+
+import datetime
+import shlex
+from pathlib import Path
+
+from . import plan as plans, records, runner
+from .errors import UsageError
+from .folder import META, RUNS, read_sweep
+from .modes import Mode
+from .points import mode_of
+from .sweep import as_written, export, rebuild
+
+NOT_COMPARABLE = "times across hosts of different CPU models are not comparable; counts are"
+
+
+class Shard:
+    """One shard folder, read and checked against its own plan."""
+
+    def __init__(self, folder):
+        self.folder = Path(folder)
+        self.meta, rows = read_sweep(self.folder, need_meta=True)
+        where = self.folder / META
+        shard, recorded = self.meta.get("shard"), self.meta.get("plan_sha256")
+        if not shard or not recorded or "plan" not in self.meta:
+            raise UsageError("%s is not a shard: its meta.json records no shard and plan "
+                             "(merge takes the folders of `run --shard K/N`)" % self.folder)
+        self.k, self.n, self.plan_sha256 = shard["k"], shard["n"], recorded
+        if self.plan_sha256 != plans.plan_hash(self.meta["plan"]):
+            raise UsageError("%s: the plan does not match its recorded plan_sha256; the file "
+                             "was edited" % where)
+        if self.k > self.n:
+            raise UsageError("%s: key 'shard' says shard %d of %d" % (where, self.k, self.n))
+        self.plan = plans.from_data(self.meta["plan"], where)
+        _, indices = plans.shard_of(self.plan, self.k, self.n)
+        if "points" in shard and shard["points"] != indices:
+            raise UsageError("%s: shard %d of %d records other points than the plan deals "
+                             "it" % (where, self.k, self.n))
+        self.done, self.failed = plans.recorded_runs(self.plan, rows, self.folder / RUNS,
+                                                     set(indices))
+        owed = len(indices) * self.plan.repeat
+        if len(self.done) + len(self.failed) < owed:
+            raise UsageError("%s holds %d of the %d runs of shard %d of %d (it was stopped): "
+                             "go on with `seekmark-sweep run --resume %s`, then merge"
+                             % (self.folder, len(self.done) + len(self.failed), owed, self.k,
+                                self.n, self.folder))
+        hosts = [self.meta.get("host", "unknown host")] + [
+            entry["host"] for entry in self.meta.get("resumed") or []]
+        self.host = "+".join(dict.fromkeys(hosts))
+        self.cpu_model = self.meta.get("cpu_model", "")
+
+    def facts(self):
+        """What merged meta.json records of the shard."""
+        meta = self.meta
+        return {"k": self.k, "folder": str(self.folder.resolve()), "host": self.host,
+                "cpu_model": self.cpu_model, "cores": meta.get("cores"),
+                "os": meta.get("os"), "seekmark_sha256": meta.get("seekmark_sha256"),
+                "started_utc": meta.get("started_utc"), "finished_utc": meta.get("finished_utc"),
+                "runs": len(self.done) + len(self.failed), "failed_runs": len(self.failed)}
+
+
+def different(first, other, what, value):
+    if value(first) != value(other):
+        raise UsageError("%s and %s are shards of different %s (%s and %s): merge takes the "
+                         "shards of one study" % (first.folder, other.folder, what,
+                                                  value(first), value(other)))
+
+
+def read_shards(folders, out):
+    """The shards of one study, checked against each other, by K. Refuses a study
+    with a shard missing or given twice, and an --out that is one of the shards."""
+    target = Path(out).resolve()
+    shards = []
+    for folder in folders:
+        if Path(folder).resolve() == target:
+            raise UsageError("--out %s is one of the shards to merge: choose another folder"
+                             % out)
+        shards.append(Shard(folder))
+    first = shards[0]
+    for shard in shards[1:]:
+        different(first, shard, "plans", lambda s: s.plan_sha256[:12])
+        different(first, shard, "numbers of shards", lambda s: "N = %d" % s.n)
+        different(first, shard, "seeds", lambda s: s.meta["seeds"]["sweep"])
+        different(first, shard, "versions of seekmark-sweep",
+                  lambda s: s.meta.get("version") or "unknown")
+        different(first, shard, "versions of seekmark",
+                  lambda s: s.meta.get("seekmark_version") or "unknown")
+    by_k = {}
+    for shard in shards:
+        if shard.k in by_k:
+            raise UsageError("shard %d of %d is given twice: %s and %s"
+                             % (shard.k, shard.n, by_k[shard.k].folder, shard.folder))
+        by_k[shard.k] = shard
+    missing = [k for k in range(1, first.n + 1) if k not in by_k]
+    if missing:
+        raise UsageError("shard%s %s of %d %s missing" % (
+            "s" if len(missing) > 1 else "", ", ".join(str(k) for k in missing), first.n,
+            "are" if len(missing) > 1 else "is"))
+    return [by_k[k] for k in sorted(by_k)]
+
+
+def point_of(fields):
+    """A point's summary fields, or one of its rows, as the key of its host."""
+    words = fields["word_count"]
+    return (getattr(fields["mode"], "value", fields["mode"]), fields["series"], fields["n"],
+            fields["m"] if words == "" else "", words)
+
+
+def length(row):
+    return "m=%s" % row["m"] if row["word_count"] == "" else "%s words" % row["word_count"]
+
+
+def merge(shards, folder, options, argv, reporter):
+    """Writes the merged sweep into folder (made fresh); gives the exit status."""
+    plan = shards[0].plan
+    order = plans.run_order(plan)
+    runs, host_of_run = {}, {}
+    for shard in shards:
+        for run, row in list(shard.done.items()) + list(shard.failed.items()):
+            runs[run] = as_written(row)
+            host_of_run[run] = shard.host
+    keys = sorted(runs, key=order)
+    rows = [runs[run] for run in keys]
+    hosts = {point_of(row): host_of_run[run] for run, row in zip(keys, rows)}
+    models = {}
+    for shard in shards:
+        models.setdefault(shard.cpu_model, []).append(shard.host)
+    comparable = len(models) == 1
+    note = None if comparable else NOT_COMPARABLE
+    options.repeat = plan.repeat
+    for text, digests in texts_of(rows).items():
+        if len(digests) > 1:
+            reporter.warn("the shards searched different texts as %s n=%s (SHA-256 %s): "
+                          "their counts are not those of one study"
+                          % (text[0], text[1], ", ".join(sorted(digests))))
+    folder.replace(RUNS, records.csv_bytes(records.RUN_COLUMNS, rows))
+    summary, files = rebuild(folder, rows, options, reporter,
+                             lambda fields: hosts.get(point_of(fields), ""), note)
+    meta = merged_meta(shards, argv, rows, comparable)
+    folder.replace(META, records.meta_bytes(meta))
+    files.append(folder.path / META)
+    files += export(folder, options, summary, note and "Note: " + describe_models(models))
+    failed = [(run, row) for run, row in zip(keys, rows) if row["count"] == ""]
+    for run, row in failed:
+        reporter.warn("failed run on %s: %s n=%s %s repeat %s: %s" % (
+            host_of_run[run], row["series"], row["n"], length(row), row["repeat"],
+            row["message"] or "exit status %s" % row["exit_status"]))
+    report = records.plain_table(summary)
+    if note:
+        report += "note: " + describe_models(models) + "\n"
+    report += "merged %d shards, %d runs (%d failed)\nfiles written:\n" % (
+        len(shards), len(rows), len(failed))
+    report += "".join("  %s\n" % path for path in files)
+    try:
+        print(report, end="", flush=True)
+    except OSError as error:
+        reporter.error("cannot write to standard output: %s" % (error.strerror or error))
+        return 1
+    return 1 if failed else 0
+
+
+def texts_of(rows):
+    """{(series, n): the SHA-256 of the texts its runs searched}; binary-mode runs
+    search a text of their own each."""
+    found = {}
+    for row in rows:
+        if mode_of(row) is not Mode.BINARY and row["text_sha256"]:
+            found.setdefault((row["series"], row["n"]), set()).add(row["text_sha256"])
+    return found
+
+
+def describe_models(models):
+    return "%s: %s" % (NOT_COMPARABLE, "; ".join(
+        "%s on %s" % (model or "unknown CPU", ", ".join(hosts))
+        for model, hosts in models.items()))
+
+
+def merged_meta(shards, argv, rows, comparable):
+    first = shards[0].meta
+    meta = dict(first)
+    meta.pop("resumed", None)
+    texts = {}
+    for shard in shards:
+        for entry in shard.meta.get("texts") or []:
+            texts.setdefault((entry["mode"], entry["n"], entry["sigma"]), entry)
+    hosts = list(dict.fromkeys(shard.host for shard in shards))
+    models = list(dict.fromkeys(shard.cpu_model for shard in shards))
+    cores = {shard.meta.get("cores") for shard in shards}
+    meta.update(
+        command_line=argv, command=shlex.join(argv),
+        host=", ".join(hosts), cpu_model="; ".join(models),
+        cores=cores.pop() if len(cores) == 1 else None,
+        load_average_start=None, load_average_end=None,
+        started_utc=min(shard.meta.get("started_utc", "") for shard in shards),
+        finished_utc=runner.utc_now(), merged_on=records.host_facts()["host"],
+        interrupted=False, stopped_by=None, runs=len(rows),
+        failed_runs=sum(1 for row in rows if row["count"] == ""),
+        texts=list(texts.values()), shard=None, shards=[shard.facts() for shard in shards],
+        times_comparable=comparable, merged_date=datetime.date.today().isoformat())
+    return meta
