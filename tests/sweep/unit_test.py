@@ -17,7 +17,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import axes, plots, points, records, runner, stats, texts
+from seekmark_sweep import axes, charts, points, records, runner, stats, texts
 from seekmark_sweep import plan as grid
 from seekmark_sweep import folder
 from seekmark_sweep.modes import Mode
@@ -355,7 +355,7 @@ class Reports(unittest.TestCase):
         self.assertIn("2 words", plain[2])
         markdown = records.markdown_table(table).splitlines()
         self.assertEqual(len(markdown), 4)
-        self.assertTrue(all(line.count("|") == 11 for line in markdown))
+        self.assertTrue(all(line.count("|") == 12 for line in markdown))
 
 
 class Charts(unittest.TestCase):
@@ -371,17 +371,17 @@ class Charts(unittest.TestCase):
 
     def test_each_chart_needs_its_axis_to_vary(self):
         one = self.summary([1000])
-        self.assertIsNotNone(plots.chart_script("m", "c", one, 3, "2026-01-01"))
-        self.assertIsNone(plots.chart_script("n", "c", one, 3, "2026-01-01"))
-        self.assertIsNone(plots.chart_script("sigma", "c", one, 3, "2026-01-01"))
-        self.assertIsNotNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4), ms=10),
+        self.assertIsNotNone(charts.chart_script("m", "c", one, 3, "2026-01-01"))
+        self.assertIsNone(charts.chart_script("n", "c", one, 3, "2026-01-01"))
+        self.assertIsNone(charts.chart_script("sigma", "c", one, 3, "2026-01-01"))
+        self.assertIsNotNone(charts.chart_script("sigma", "c", self.summary([10], (2, 4), ms=10),
                                                 3, "d"))
         # Times under 10 ms are mostly the clock's granularity: not charted.
-        self.assertIsNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4), ms=9),
+        self.assertIsNone(charts.chart_script("sigma", "c", self.summary([10], (2, 4), ms=9),
                                              3, "d"))
 
     def test_growth_chart_gives_the_slope_and_writes_both_formats(self):
-        script = plots.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,
+        script = charts.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,
                                     "2026-01-01")
         self.assertIn("slope 1.00", script)
         self.assertIn("'growth' . \".\" . format", script)
@@ -389,16 +389,16 @@ class Charts(unittest.TestCase):
         self.assertIn("3 repeats", script)
         self.assertIn("n=10^3, 10^4, 10^5", script)
         # Several sweeps drawn together: each one's repeats.
-        self.assertIn("1, 3 repeats", plots.title("T", self.summary([10]), {3, 1}, "d"))
-        self.assertIn("1 repeat —", plots.title("T", self.summary([10]), {1}, "d"))
-        self.assertNotIn("repeat", plots.title("T", self.summary([10]), set(), "d"))
+        self.assertIn("1, 3 repeats", charts.title("T", self.summary([10]), {3, 1}, "d"))
+        self.assertIn("1 repeat —", charts.title("T", self.summary([10]), {1}, "d"))
+        self.assertNotIn("repeat", charts.title("T", self.summary([10]), set(), "d"))
 
     def test_no_chart_from_points_without_data(self):
         rows = [{"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
                  "word_count": "", "count": "", "alignments": "", "milliseconds": "",
                  "expected_per_alignment": "", "exit_status": "1"}]
         for kind in ("m", "n", "sigma"):
-            self.assertIsNone(plots.chart_script(kind, "c", points.summarize(rows), 1, "d"))
+            self.assertIsNone(charts.chart_script(kind, "c", points.summarize(rows), 1, "d"))
 
     def test_labels_reach_gnuplot_as_single_quoted_text(self):
         cases = [
@@ -411,7 +411,7 @@ class Charts(unittest.TestCase):
         ]
         for text, expected in cases:
             with self.subTest(text=text):
-                self.assertEqual(plots.quoted(text), expected)
+                self.assertEqual(charts.quoted(text), expected)
 
 
 class Version(unittest.TestCase):

@@ -16,10 +16,10 @@ import statistics
 import time
 from pathlib import Path
 
-from . import plots, records, runner, signals, stats, texts
+from . import charts, latex, records, runner, signals, stats, texts
 from .errors import SweepError
 from .folder import META, SUMMARY, TEXTS, WORK, remove_scratch
-from .modes import PATTERN_FILE, TEXT_FILE, Mode, TextSample
+from .modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
 from .points import summarize
 from .version import version
 
@@ -90,10 +90,20 @@ class Sweep:
 
     # --- one run -----------------------------------------------------------------
     def pattern_for(self, point, text, repeat):
+        """(the run's pattern, None) or (None, why there is none)."""
         series = point.series
-        rng = texts.pattern_rng(self.seed, series.mode.value, series.sigma or series.path or "",
-                                point.n, point.m, repeat)
-        return series.mode.pattern(rng, series.sigma, point.m, text.sample if text else None)
+        key = (series.mode.value, series.sigma or series.path or "", point.n, point.m, repeat)
+        rng = texts.pattern_rng(self.seed, *key)
+        pattern = series.mode.pattern(rng, series.sigma, point.m, text.sample if text else None)
+        if pattern is None:
+            return None, "no %d-byte piece of the text can serve as a pattern" % point.m
+        if series.patterns is Patterns.ABSENT:
+            # A random source of its own: the cut pattern stays what cut would give.
+            pattern = absent_from(text.sample, pattern, texts.pattern_rng(self.seed, *key,
+                                                                          "absent"))
+            if pattern is None:
+                return None, NO_ABSENT
+        return pattern, None
 
     def run_point(self, point, text, repeat):
         series = point.series
@@ -101,13 +111,13 @@ class Sweep:
         row = {"mode": mode.value, "series": series.label, "n": point.n, "m": point.m or "",
                "sigma": series.sigma or "", "text": series.path or (text.kept if text else ""),
                "text_sha256": text.sha256 if text else "", "word_count": point.words or "",
-               "repeat": repeat + 1}
+               "repeat": repeat + 1,
+               "pattern_kind": getattr(series.patterns, "value", "")}
         written = None
         if mode.writes_pattern:
-            written = self.pattern_for(point, text, repeat)
+            written, why = self.pattern_for(point, text, repeat)
             if written is None:
-                row.update(exit_status="", message="no %d-byte piece of the text can serve "
-                           "as a pattern" % point.m, utc_start=runner.utc_now(),
+                row.update(exit_status="", message=why, utc_start=runner.utc_now(),
                            utc_end=runner.utc_now())
                 return row
             (self.work / PATTERN_FILE).write_bytes(written)
@@ -197,16 +207,22 @@ def finish(sweep, options, meta, stopped):
         reporter.warn(warning)
     load = records.load_average()
     meta["load_average_end"] = load
-    said = stats.load_warning(load or 0, meta["cores"])
+    # The outlier warning names the load as a likely cause when it applies.
+    said = stats.outlier_warning([(label, pooled["outliers"], pooled["good"])
+                                  for label, pooled in labelled], load, meta["cores"])
     if said:
-        reporter.warn("at the end, " + said)
+        reporter.warn(said)
+    else:
+        said = stats.load_warning(load or 0, meta["cores"])
+        if said:
+            reporter.warn("at the end, " + said)
     if not options.no_charts:
         date = datetime.date.today().isoformat()
-        for kind, (name, _, _) in plots.CHARTS.items():
-            text = plots.chart_script(kind, name, points, options.repeat, date)
+        for kind, (name, _, _) in charts.CHARTS.items():
+            text = charts.chart_script(kind, name, points, options.repeat, date)
             if text is None:
                 continue
-            made, problem = plots.draw(folder, name, text)
+            made, problem = charts.draw(folder, name, text)
             files += made
             if problem:
                 reporter.warn(problem)
@@ -216,7 +232,8 @@ def finish(sweep, options, meta, stopped):
     folder.replace(META, records.meta_bytes(meta))
     files.append(out / META)
     for path, render in ((options.export_markdown, records.markdown_table),
-                         (options.export_json, records.json_table)):
+                         (options.export_json, records.json_table),
+                         (options.export_latex, latex.latex_table)):
         if path:
             if Path(path).resolve().parent == out.resolve():
                 folder.record(Path(path).name)
@@ -236,7 +253,8 @@ def start_meta(options, plan, program, seed, argv):
             "started_utc": runner.utc_now(),
             "seeds": {"sweep": seed,
                       "texts": "SEED:text:MODE:SIGMA:N (SHAKE-128, see the texts list)",
-                      "patterns": "random.Random('SEED:pattern:MODE:SIGMA-or-PATH:N:M:REPEAT')"},
+                      "patterns": "random.Random('SEED:pattern:MODE:SIGMA-or-PATH:N:M:REPEAT'), "
+                                  "and for absent patterns the same key ending in ':absent'"},
             "repeat": options.repeat, "keep_texts": options.keep_texts,
             "dictionary": str(options.dictionary) if options.dictionary else None,
             "timeout": options.timeout, "plan": plan.as_data()}
