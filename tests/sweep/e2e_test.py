@@ -22,6 +22,10 @@ del sys.argv[1:4]
 SOURCE = SWEEP.parents[1]
 GPL = SOURCE / "data" / "gpl-3.0.txt"
 GNUPLOT = shutil.which("gnuplot")
+sys.path.insert(0, str(SOURCE / "tools"))
+sys.dont_write_bytecode = True
+# pylint: disable=wrong-import-position
+from seekmark_sweep.absent import full_scan_comparisons  # noqa: E402
 
 
 def naive_search(text, pattern):
@@ -189,6 +193,37 @@ class Axes(SweepCase):
             self.assertIn(pattern_of(row), whole[:int(row["n"])])
         self.check_counts(runs, lambda row: whole[:int(row["n"])])
         self.check_pooled(runs, read_csv(self.out / "summary.csv"))
+
+    def test_absent_patterns_scan_the_whole_text(self):
+        lengths = (1, 2, 5, 12)
+        self.run_sweep("--texts", str(GPL), "--patterns", "absent", "--pattern-lengths",
+                       ",".join(map(str, lengths)), "--repeat", "2", "--no-charts")
+        runs = read_csv(self.out / "runs.csv")
+        whole = GPL.read_bytes()
+        n = len(whole)
+        self.assertEqual(len(runs), 2 * len(lengths))
+        for row in runs:
+            pattern = pattern_of(row)
+            self.assertEqual(row["pattern_kind"], "absent")
+            self.assertEqual(row["series"], "gpl-3.0.txt, absent patterns")
+            self.assertNotIn(pattern, whole)
+            self.assertEqual((row["match_position"], int(row["alignments"])),
+                             ("0", n - len(pattern) + 1))
+            self.assertEqual(int(row["count"]), full_scan_comparisons(whole, pattern), row)
+        # A cut prefix is kept: the pattern is a changed piece of the text.
+        longest = [pattern_of(row) for row in runs if row["m"] == "12"]
+        self.assertTrue(all(pattern[:1] in whole for pattern in longest))
+        self.check_counts(runs, lambda row: whole)
+        self.check_pooled(runs, read_csv(self.out / "summary.csv"))
+        # The same seed gives the same patterns; replay runs them again.
+        again = self.folder / "again"
+        self.run_sweep("--texts", str(GPL), "--patterns", "absent", "--pattern-lengths",
+                       ",".join(map(str, lengths)), "--repeat", "2", "--no-charts", out=again)
+        self.assertEqual([row["pattern"] for row in read_csv(again / "runs.csv")],
+                         [row["pattern"] for row in runs])
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS), "--quiet")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("replayed 8 runs: 8 same", done.stdout)
 
     def test_word_counts_on_own_text(self):
         self.run_sweep("--texts", str(GPL), "--word-counts", "2", "--repeat", "1")
@@ -419,7 +454,7 @@ class Plot(SweepCase):
         for name in ("both.png", "both.svg", "both.gp"):
             self.assertGreater((self.folder / name).stat().st_size, 0, name)
         script = (self.folder / "both.gp").read_text()
-        self.assertIn("'σ=2: runs'", script)
+        self.assertIn("'σ=2'", script)
         self.assertIn("'worst case: expected'", script)
         self.assertIn("  both.png\n", done.stdout)
         self.assertRegex(script, r"set title .* — 1 repeat — \d{4}-\d\d-\d\d")
@@ -429,9 +464,9 @@ class Plot(SweepCase):
                           str(second), "--out", "same.svg")
         self.assertEqual(done.returncode, 0, done.stderr)
         script = (self.folder / "same.gp").read_text()
-        self.assertIn("'uniform-2: σ=2: runs'", script)
-        self.assertIn("'uniform-2-again: σ=2: runs'", script)
-        self.assertIn("'worst: worst case: runs'", script)
+        self.assertIn("'uniform-2: σ=2'", script)
+        self.assertIn("'uniform-2-again: σ=2'", script)
+        self.assertIn("'worst: worst case: expected'", script)
         done = self.sweep("plot", str(first), "--out", "sigma.png", "--against", "sigma")
         self.assertEqual(done.returncode, 2)
         self.assertIn("no data for a chart against sigma", done.stderr)

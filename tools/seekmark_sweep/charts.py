@@ -137,11 +137,14 @@ def left_out_note(left):
                     .replace("; ", ", ")) for why in reasons)
 
 
-def linear_range(values, low=0.0):
-    """[low:top] with a tenth of headroom above the largest value."""
-    top = max(values, default=1.0)
-    top = top + 0.1 * (top - low) if top > low else low + 1
-    return "[%r:%r]" % (low, top)
+def linear_range(values, low=None):
+    """[bottom:top] with a tenth of the values' span as headroom on each side, the
+    bottom no lower than low when given."""
+    values = list(values) or [0.0, 1.0]
+    small, large = min(values), max(values)
+    span = large - small or abs(large) * 0.1 or 1.0
+    bottom = small - 0.1 * span
+    return "[%r:%r]" % (bottom if low is None else max(low, bottom), large + 0.1 * span)
 
 
 def log_range(values):
@@ -233,17 +236,18 @@ def per_alignment_chart(points, what, repeats, date, prefix_of=lambda fields: ""
         fields, rows = groups[key]
         label = series_title(fields, key[0], several_n)
         blocks.append(datablock("point%d" % k, sorted(rows)))
-        tops += [max(row[3], row[4]) for row in rows]
+        tops += [value for row in rows for value in row[1:]]
         plots.append("$point%d using 1:2:3:4 with yerrorbars ps 0.8 lw 1.5 %s title %s"
-                     % (k, colour(k), quoted(label + ": measured, min–max of runs")))
+                     % (k, colour(k), quoted(label)))
         plots.append("$point%d using 1:5 with lines lw 2 dt 2 %s title %s"
                      % (k, colour(k), quoted(label + ": expected")))
     largest = max(row[0] for _, rows in groups.values() for row in rows)
     settings = "".join([
         "set title %s\n" % quoted(title(what, drawn, repeats, date)),
         "set xlabel \"pattern length m (bytes)\"\n",
-        "set ylabel \"comparisons per alignment\"\n",
-        "set xrange [0:%r]\nset yrange %s\n" % (largest + 1, linear_range(tops)),
+        "set ylabel \"comparisons per alignment (pooled; bars: min–max of runs; "
+        "dashed: expected)\"\n",
+        "set xrange [0:%r]\nset yrange %s\n" % (largest + 1, linear_range(tops, low=0)),
         "set grid\nset key outside right top\n",
         note_settings(failed(points, prefix_of))])
     return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
@@ -358,7 +362,7 @@ def sigma_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
         "set title %s\n" % quoted(title(what, drawn, repeats, date)),
         "set logscale x 2\nset xrange [%r:%r]\n" % (min(sigmas) / 1.4, max(sigmas) * 1.4),
         "set xtics (%s)\n" % ", ".join("%d" % sigma for sigma in sorted(sigmas)),
-        "set yrange %s\nset grid\nset key right top\n" % linear_range(tops),
+        "set yrange %s\nset grid\nset key right top\n" % linear_range(tops + [0], low=0),
         "set xlabel \"alphabet size σ\"\n",
         "set ylabel \"nanoseconds per comparison (bars: min–max of runs)\"\n",
         note_settings(left)])
@@ -415,7 +419,7 @@ def fit_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
         note_settings(failed(points, prefix_of))])
     plots = ["1 with lines lw 2 lc rgb \"black\" title \"expected (1)\"",
              "keyentry with boxes fillcolor rgb \"#dde6f0\" fillstyle solid 1.0 noborder "
-             "title \"within ±2%%\""] + plots
+             "title \"within ±2%\""] + plots
     return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
 
 
