@@ -472,6 +472,76 @@ class Plot(SweepCase):
         self.assertIn("no data for a chart against sigma", done.stderr)
 
 
+class Compare(SweepCase):
+    def write_runs(self, folder, rows):
+        with open(folder / "runs.csv", "w", newline="", encoding="utf-8") as out:
+            writer = csv.DictWriter(out, fieldnames=list(rows[0]))
+            writer.writeheader()
+            writer.writerows(rows)
+
+    def test_two_sweeps_side_by_side(self):
+        first, second = self.folder / "a", self.folder / "b"
+        for out in (first, second):
+            self.run_sweep("--alphabets", "2", "--worst-case", "--text-lengths", "2000",
+                           "--pattern-lengths", "3,6", "--repeat", "2", "--no-charts",
+                           "--seed", "4", out=out)
+        done = self.sweep("compare", str(first), str(second), "--export-markdown",
+                          str(first / "compare.md"), "--export-json", "compare.json")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertEqual(lines[:2], ["A: %s" % first, "B: %s" % second])
+        self.assertIn("A MAD", lines[2])
+        self.assertEqual(sum(line.endswith("  equal") for line in lines), 4, done.stdout)
+        self.assertIn("counts equal in all 8 runs", done.stdout)
+        data = json.loads((self.folder / "compare.json").read_text())
+        self.assertEqual(len(data["points"]), 4)
+        self.assertFalse(data["counts_differ"])
+        markdown = (first / "compare.md").read_text()
+        self.assertIn("| σ=2 | 2000 | 3 |", markdown)
+        # An export inside a sweep folder joins its manifest.
+        self.assertIn("compare.md", json.loads((first / "manifest.json").read_text())["files"])
+
+        # A count that should be equal and is not; a point only in B.
+        rows = read_csv(second / "runs.csv")
+        rows[1]["count"] = str(int(rows[1]["count"]) + 1)
+        rows.append(dict(rows[-1], n="1999"))
+        self.write_runs(second, rows)
+        done = self.sweep("compare", str(first), str(second))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("DIFFER in 1 of 2 runs", done.stdout)
+        self.assertIn("only in B", done.stdout)
+        self.assertIn("counts differ at 1 point", done.stderr)
+
+        # Other seeds: nothing to check the counts against, and no failure.
+        third = self.folder / "c"
+        self.run_sweep("--alphabets", "2", "--text-lengths", "2000", "--pattern-lengths", "3",
+                       "--repeat", "1", "--no-charts", "--seed", "5", out=third)
+        done = self.sweep("compare", str(first), str(third))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("not comparable", done.stdout)
+
+    def test_refusals(self):
+        self.run_sweep("--worst-case", "--text-lengths", "100", "--pattern-lengths", "3",
+                       "--repeat", "1", "--no-charts")
+        (self.out / "notes.md").write_text("mine")
+        cases = [
+            (["compare", str(self.out)], "required"),
+            (["compare", str(self.out), str(self.folder / "none")], "is not a folder"),
+            (["compare", str(self.out), str(self.out), "--export-json",
+              str(self.out / "runs.csv")], "one of the sweep's own files"),
+            (["compare", str(self.out), str(self.out), "--export-markdown",
+              str(self.out / "notes.md")], "not written by seekmark-sweep"),
+        ]
+        for arguments, words in cases:
+            with self.subTest(arguments=arguments[3:]):
+                done = self.sweep(*arguments)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(words, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+        self.assertEqual((self.out / "notes.md").read_text(), "mine")
+        self.assertEqual(read_csv(self.out / "runs.csv")[0]["mode"], "worst-case")
+
+
 class TheoryCheck(SweepCase):
     def test_pooled_ratio_is_within_two_percent_for_sigma_2_and_4(self):
         done = self.run_sweep("--alphabets", "2,4", "--text-lengths", "1e6",
