@@ -413,7 +413,7 @@ class Charts(unittest.TestCase):
         self.assertIn("'growth' . \".\" . format", script)
         self.assertIn('"png svg"', script)
         self.assertIn("3 repeats", script)
-        self.assertIn("n=10^3, 10^4, 10^5", script)
+        self.assertIn("n=10³, 10⁴, 10⁵", script)
         # Several sweeps drawn together: each one's repeats.
         self.assertIn("1, 3 repeats", charts.title("T", self.summary([10]), {3, 1}, "d"))
         self.assertIn("1 repeat —", charts.title("T", self.summary([10]), {1}, "d"))
@@ -456,7 +456,7 @@ class Charts(unittest.TestCase):
                     # Dark enough to read on white (a yellow never is).
                     self.assertLess(0.299 * red + 0.587 * green + 0.114 * blue, 160, colour)
                 # Every failed point is named under the chart.
-                self.assertIn("failed: σ=16 n=10^5 m=4", script)
+                self.assertIn("failed: σ=16 n=10⁵ m=4", script)
                 if kind != "ratio":
                     self.assertRegex(script, r"yerror(bars|lines)")
         growth = scripts["n"]
@@ -465,7 +465,7 @@ class Charts(unittest.TestCase):
         self.assertIn("σ=2", title)
         self.assertIn("worst case", title)
         self.assertNotIn("16", title)
-        self.assertIn("0 ms on a log axis: worst case n=10^5 m=4, worst case n=10^6 m=4",
+        self.assertIn("0 ms on a log axis: worst case n=10⁵ m=4, worst case n=10⁶ m=4",
                       growth)
         # One n range for both panels, set before them; decades as powers of ten.
         self.assertEqual(growth.count("set xrange"), 1)

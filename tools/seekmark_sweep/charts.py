@@ -59,6 +59,7 @@ COLOURS = ("#1f4e9c", "#c0392b", "#2e8b3e", "#7b3fa0", "#d35400", "#138d90", "#8
            "#c2185b", "#4d4d4d", "#5d7a1f")
 SHAPES = (7, 5, 9, 11, 13, 15)
 SUPERSCRIPT = str.maketrans("-0123456789", "⁻⁰¹²³⁴⁵⁶⁷⁸⁹")
+TITLE_WIDTH = 70     # characters of a title line, which centres over the plot
 BAND = 0.02          # the fit chart's band: measured within 2% of expected
 
 
@@ -69,9 +70,9 @@ def colour(k):
 
 
 def show_number(value):
-    """1000000 -> 10^6; other values as written."""
+    """1000000 -> 10⁶; other values as written."""
     if value >= 100 and math.log10(value).is_integer():
-        return "10^%d" % round(math.log10(value))
+        return power_of_ten(round(math.log10(value)))
     return str(value)
 
 
@@ -111,7 +112,12 @@ def title(what, points, repeats, date):
         parts.append("%s repeat%s" % (", ".join(str(count) for count in counts),
                                       "" if counts == [1] else "s"))
     parts.append(date)
-    return what + "\n" + " — ".join(parts)
+    lines = [what, ""]
+    for part in parts:
+        if lines[-1] and len(lines[-1]) + len(part) > TITLE_WIDTH:
+            lines.append("")
+        lines[-1] += (" — " if lines[-1] else "") + part
+    return "\n".join(lines)
 
 
 def datablock(name, rows):
