@@ -338,6 +338,9 @@ class Reports(unittest.TestCase):
             (b">>abd<<\nNO MATCH\n", None),
             (b"", None),
             (b">>abd<<\nNO MATCH\n8 0\nextra\n", None),
+            # The Windows build's lines end in CR LF.
+            (b">>abd<<\r\nMATCH AT BYTE 7\r\n13 0\r\n", (b"abd", 7, 13, 0)),
+            (b">>abd<<\r\nNO MATCH\r\n8\r 0\r\n", None),
         ]
         for output, expected in cases:
             with self.subTest(output=output):
