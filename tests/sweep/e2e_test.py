@@ -542,6 +542,36 @@ class Compare(SweepCase):
         self.assertEqual(read_csv(self.out / "runs.csv")[0]["mode"], "worst-case")
 
 
+class Latex(SweepCase):
+    def test_the_exported_table_compiles_in_a_paper(self):
+        """Text names that hold LaTeX's special characters, as a paper includes the
+        table the sweep exported into its own folder."""
+        texts = self.folder / "texts"
+        texts.mkdir()
+        names = ["& % $ # _ { } ~ ^ \\.txt", "\\input{secret}.txt", "a--b `x' <y>.txt"]
+        for name in names:
+            (texts / name).write_bytes(GPL.read_bytes()[:3000])
+        self.run_sweep("--texts", *(str(texts / name) for name in names), "--pattern-lengths",
+                       "4", "--repeat", "1", "--no-charts", "--export-latex",
+                       str(self.out / "table.tex"))
+        self.assertIn("table.tex", json.loads((self.out / "manifest.json").read_text())["files"])
+        table = (self.out / "table.tex").read_text(encoding="ascii")
+        self.assertIn(r"\toprule", table)
+        self.assertEqual(table.count(r"\\" + "\n"), len(names) + 1)
+        pdflatex = shutil.which("pdflatex")
+        if not pdflatex:
+            self.skipTest("pdflatex is not installed (Debian: texlive-latex-recommended)")
+        (self.out / "secret.tex").write_text("\\errmessage{a name was run}\n")
+        (self.out / "paper.tex").write_text(
+            "\\documentclass{article}\n\\usepackage{booktabs}\n\\begin{document}\n"
+            "\\input{table}\n\\end{document}\n")
+        done = subprocess.run([pdflatex, "-interaction=nonstopmode", "-halt-on-error",
+                               "paper.tex"], cwd=self.out, capture_output=True, text=True,
+                              check=False, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:])
+        self.assertTrue((self.out / "paper.pdf").is_file())
+
+
 class TheoryCheck(SweepCase):
     def test_pooled_ratio_is_within_two_percent_for_sigma_2_and_4(self):
         done = self.run_sweep("--alphabets", "2,4", "--text-lengths", "1e6",

@@ -369,6 +369,14 @@ class Folders(SweepCase):
                 self.refused(folder, ["runs.csv line 2 column %d (%s)"
                                       % (list(header).index(column) + 1, column)])
 
+    def test_records_that_are_pipes_are_refused_not_waited_for(self):
+        for name in ("runs.csv", "meta.json"):
+            with self.subTest(name=name):
+                folder = self.edited()
+                (folder / name).unlink()
+                os.mkfifo(folder / name)
+                self.refused(folder, ["%s is not a regular file" % name])
+
     def test_a_pattern_kind_on_a_run_without_one(self):
         header = list(read_csv(self.made / "good" / "runs.csv")[0])
         folder = self.edited(lambda _, rows: rows[0].__setitem__("pattern_kind", "absent"))

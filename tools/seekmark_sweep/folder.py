@@ -104,6 +104,8 @@ def read_manifest(folder):
     path = Path(folder) / MANIFEST
     if not path.exists() and not path.is_symlink():
         return []
+    if path.exists() and not path.is_file():
+        raise UsageError("%s is not a regular file" % path)
     try:
         data = json.loads(path.read_bytes().decode("utf-8", "surrogateescape"))
     except (OSError, ValueError, RecursionError) as error:
@@ -412,6 +414,10 @@ def read_sweep(folder, need_meta):
     if not folder.is_dir():
         raise UsageError("%s is not a folder" % folder)
     meta = None
+    for name in (META, RUNS):
+        if (folder / name).exists() and not (folder / name).is_file():
+            # A pipe or a device may never end.
+            raise UsageError("%s is not a regular file" % (folder / name))
     try:
         if need_meta or (folder / META).exists():
             meta = read_meta(folder / META)
