@@ -133,15 +133,17 @@ class Axes(SweepCase):
         lines = done.stdout.splitlines()
         self.assertTrue(lines[0].startswith("series"))
         self.assertEqual(len([line for line in lines if line.startswith("σ=")]), 4)
-        written = ["runs.csv", "summary.csv", "meta.json", "per-alignment.gp", "growth-n.gp"]
+        written = ["runs.csv", "summary.csv", "meta.json", "growth-n.gp", "fit.gp"]
         if GNUPLOT:
-            written += ["per-alignment.png", "per-alignment.svg", "growth-n.svg"]
+            written += ["growth-n.png", "growth-n.svg", "fit.png"]
         else:
             self.assertIn("gnuplot is not installed", done.stderr)
         for name in written:
             self.assertIn(str(self.out / name), done.stdout)
             self.assertGreater((self.out / name).stat().st_size, 0, name)
         self.assertIn("table.md", done.stdout)
+        # m has one value: no chart against m.
+        self.assertFalse((self.out / "per-alignment.gp").exists())
         # Kept texts are listed; the scratch folder is gone.
         for row in runs:
             self.assertIn(str(self.out / row["text"]), done.stdout)
@@ -335,6 +337,10 @@ class BadInput(SweepCase):
              "2..256"),
             (["--texts", "missing.txt", "--pattern-lengths", "3"], "missing.txt"),
             (["--texts", str(GPL), "--pattern-lengths", "200"], "no line"),
+            (good + ["--patterns", "absent"], "--patterns needs --texts"),
+            (["--texts", str(GPL), "--pattern-lengths", "3", "--patterns", "random"],
+             "invalid choice"),
+            (good + ["--export-latex", str(self.folder / "full")], "is a folder"),
             (["--alphabets", "2", "--pattern-lengths", "3"], "--text-lengths"),
             (["--repeat", "0"] + good, "--repeat"),
             (["--text-lengths", "100"], "nothing to sweep"),
@@ -394,7 +400,7 @@ class BadInput(SweepCase):
         version = cmake.split("project(seekmark VERSION ", 1)[1].split()[0]
         done = self.sweep("--version")
         self.assertEqual((done.returncode, done.stdout), (0, "seekmark-sweep %s\n" % version))
-        cases = [([], "run, plot or replay"), (["launch"], "invalid choice"),
+        cases = [([], "run, plot, compare or replay"), (["launch"], "invalid choice"),
                  (["replay", str(self.folder)], "not a readable sweep folder"),
                  (["plot", str(self.folder), "--out", "x.png"], "not a readable sweep folder")]
         for arguments, words in cases:

@@ -102,7 +102,6 @@ def build_parser():
     grid_options.add_argument("--texts", metavar="FILE", nargs="+",
                               help="your own texts; patterns are cut from them")
     grid_options.add_argument("--patterns", choices=[kind.value for kind in Patterns],
-                              default=Patterns.CUT.value,
                               help="for --texts: cut (pieces of the text, default) or absent "
                                    "(a cut piece changed, last byte first, until it occurs "
                                    "nowhere, so that every run scans the whole text)")
@@ -304,13 +303,15 @@ def check_pattern_windows(plan):
 def prepare_run(options, script_dir):
     """Everything that can be checked before the first run, and the plan: gives
     (plan, program, free disk or None). Changes no file."""
+    if options.patterns and not options.texts:
+        raise UsageError("--patterns needs --texts FILE...: the texts to make patterns from")
     sizes = readable_texts(options.texts)
     grid = plans.groups(plans.Axes(text_lengths=options.text_lengths,
                                    pattern_lengths=options.pattern_lengths,
                                    alphabets=options.alphabets,
                                    word_counts=options.word_counts, texts=list(sizes),
                                    worst_case=options.worst_case, binary=options.binary,
-                                   patterns=Patterns.named(options.patterns)),
+                                   patterns=Patterns.named(options.patterns or "cut")),
                         sizes)
     plan = plans.Plan(grid, options.repeat, options.keep_texts, sizes)
     check_pattern_windows(plan)
