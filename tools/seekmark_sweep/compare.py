@@ -52,7 +52,9 @@ def compare_folders(folders, markdown, json_path, reporter):
     check_export(json_path, "--export-json")
     sides = [plain_rows(read_sweep(folder, need_meta=False)[1]) for folder in folders]
     result = comparison.compare(*sides)
-    print(heading(folders, visible_text) + comparison.plain_table(result), end="", flush=True)
+    # Names reach the terminal with their control characters as escapes.
+    table = heading(folders) + comparison.plain_table(result)
+    print("\n".join(visible_text(line) for line in table.split("\n")), end="", flush=True)
     written = []
     if markdown:
         write_export(markdown, heading(folders, comparison.markdown_cell).replace("\n", "  \n")

@@ -10,7 +10,8 @@ import sys
 
 from .folder import RUN_COLUMNS, RUNS, ENCODING, replace_file, write_rows
 SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
-                   "ms_median", "ms_min", "ms_max", "ms_mad", "outliers", "ns_per_comparison", "alignments",
+                   "ms_median", "ms_min", "ms_max", "ms_mad", "outliers",
+                   "ns_per_comparison", "alignments",
                    "comparisons_per_alignment", "expected_per_alignment", "ratio"]
 
 
