@@ -483,6 +483,16 @@ class Charts(unittest.TestCase):
         values = [float(value) for line in block.splitlines() for value in line.split()[1:]]
         self.assertTrue(all(low < value < high for value in values), (low, high, values))
 
+    def test_a_bar_down_to_0_ms_stops_at_the_frame_of_a_log_axis(self):
+        rows = [{"mode": "uniform", "series": "σ=2", "n": str(n), "m": "9", "sigma": "2",
+                 "word_count": "", "count": str(2 * n), "alignments": str(n),
+                 "milliseconds": str(ms), "exit_status": "0", "expected_per_alignment": "2"}
+                for n in (10**6, 10**7) for ms in (0, 5, 6)]
+        script = charts.chart_script("n", "g", points.summarize(rows), 3, "d")
+        block = script.split("$ms1 << EOD\n")[1].split("EOD")[0]
+        lows = [float(line.split()[2]) for line in block.splitlines()]
+        self.assertTrue(all(0 < low < 5 for low in lows), lows)
+
     def test_a_chart_notes_the_points_it_leaves_out(self):
         summary = self.summary([10], (2, 4, 8), ms=10) + self.summary([10], (16,), ms=9)
         script = charts.chart_script("sigma", "s", summary, 3, "d")

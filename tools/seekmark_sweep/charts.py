@@ -153,12 +153,17 @@ def linear_range(values, low=None):
     return "[%r:%r]" % (bottom if low is None else max(low, bottom), large + 0.1 * span)
 
 
+def log_bottom(values):
+    """The bottom of a log axis over the positive values."""
+    return 10 ** (math.log10(min([value for value in values if value > 0] or [1])) - 0.1)
+
+
 def log_range(values):
-    """(range, tics) of a log axis over the positive values: a margin of at least
-    a tenth of a decade on each side, a tick at each power of ten (every second,
-    third... when there are many), labelled 10⁵."""
+    """(range, tics) of a log axis over the positive values: a margin of a tenth of
+    a decade on each side, a tick at each power of ten (every second, third...
+    when there are many), labelled 10⁵."""
     values = [value for value in values if value > 0] or [1]
-    low = math.log10(min(values)) - 0.1
+    low = math.log10(log_bottom(values))
     high = math.log10(max(values)) + 0.1
     first, last = math.floor(low), math.ceil(high)
     step = max(1, -(-(last - first) // 8))
@@ -295,7 +300,7 @@ def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
         timed_values += [value for row in times for value in row[1:] if value > 0]
         name = "%s, m=%s" % key if not str(key[1]).endswith("words") else "%s, %s" % key
         blocks.append(datablock("count%d" % k, counts))
-        blocks.append(datablock("ms%d" % k, times))
+        blocks.append(("ms%d" % k, times))
         timed = [(n, t) for n, t, _, _ in times if t >= MIN_MEDIAN_MS]
         for target, data, pairs, fitted in ((left, "count", counts, counts),
                                             (right, "ms", times, timed)):
@@ -304,8 +309,12 @@ def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
             if pairs:
                 target.append("$%s%d using 1:2:3:4 with yerrorlines lw 2 %s title %s"
                               % (data, k, colour(k), quoted(label)))
-    # The lower end of an error bar at 0 ms cannot be drawn on a log axis: it
-    # stops at the frame.
+    # The lower end of an error bar at 0 ms cannot be drawn on a log axis (gnuplot
+    # would drop the bar): it stops at the frame.
+    bottom = log_bottom(timed_values)
+    blocks = [datablock(block[0], [(n, t, low if low > 0 else bottom, high)
+                                   for n, t, low, high in block[1]])
+              if isinstance(block, tuple) else block for block in blocks]
     missing = failed(points, prefix_of) + missing
     chart_title = title(what, drawn, repeats, date)
     settings = "".join([
