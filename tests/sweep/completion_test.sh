@@ -36,7 +36,7 @@ expect()
     fi
 }
 
-expect "run merge plot replay --version --help" seekmark-sweep ""
+expect "run merge plot compare replay --version --help" seekmark-sweep ""
 expect "replay" seekmark-sweep re
 expect "--version" seekmark-sweep --v
 expect "--text-lengths --texts" seekmark-sweep run --text
@@ -47,7 +47,16 @@ expect "FILES" seekmark-sweep run --texts a.txt ""
 expect "--text-lengths --texts" seekmark-sweep run --texts a.txt --text
 expect "" seekmark-sweep run --pattern-lengths ""
 expect "FILES" seekmark-sweep plot d1 --out ""
-expect "m n sigma" seekmark-sweep plot d1 --out c.png --against ""
+expect "m n sigma ratio" seekmark-sweep plot d1 --out c.png --against ""
+expect "compare" seekmark-sweep com
+expect "DIRS" seekmark-sweep compare d1 ""
+expect "--export-markdown --export-json --help" seekmark-sweep compare d1 d2 -
+expect "FILES" seekmark-sweep compare d1 d2 --export-json ""
+expect "--pattern-lengths --patterns" seekmark-sweep run --texts a.txt --pa
+expect "cut absent" seekmark-sweep run --texts a.txt --patterns ""
+expect "absent" seekmark-sweep run --patterns a
+expect "--export-latex" seekmark-sweep run --export-l
+expect "FILES" seekmark-sweep run --export-latex ""
 expect "DIRS" seekmark-sweep plot d1 ""
 expect "--out --against --force --help" seekmark-sweep plot d1 -
 expect "--force" seekmark-sweep plot d1 --f
@@ -59,7 +68,7 @@ expect "" seekmark-sweep run --timeout ""
 expect "--yes" seekmark-sweep run --y
 expect "--quiet" seekmark-sweep run --q
 expect "DIRS" seekmark-sweep replay ""
-expect "--export-markdown --export-json" seekmark-sweep run --ex
+expect "--export-markdown --export-json --export-latex" seekmark-sweep run --ex
 expect "--shard" seekmark-sweep run --alphabets 2 --sh
 expect "" seekmark-sweep run --shard ""
 expect "--repeat --resume" seekmark-sweep run --re
@@ -69,7 +78,7 @@ expect "" seekmark-sweep run --resume d1 --alph
 expect "merge" seekmark-sweep me
 expect "DIRS" seekmark-sweep merge ""
 expect "DIRS" seekmark-sweep merge s1 s2 --out ""
-expect "--out --force --no-charts --export-markdown --export-json --quiet --help" \
+expect "--out --force --no-charts --export-markdown --export-json --export-latex --quiet --help" \
     seekmark-sweep merge s1 -
 expect "FILES" seekmark-sweep merge s1 --out m --export-json ""
 

@@ -22,6 +22,10 @@ del sys.argv[1:4]
 SOURCE = SWEEP.parents[1]
 GPL = SOURCE / "data" / "gpl-3.0.txt"
 GNUPLOT = shutil.which("gnuplot")
+sys.path.insert(0, str(SOURCE / "tools"))
+sys.dont_write_bytecode = True
+# pylint: disable=wrong-import-position
+from seekmark_sweep.absent import full_scan_comparisons  # noqa: E402
 
 
 def naive_search(text, pattern):
@@ -129,15 +133,17 @@ class Axes(SweepCase):
         lines = done.stdout.splitlines()
         self.assertTrue(lines[0].startswith("series"))
         self.assertEqual(len([line for line in lines if line.startswith("σ=")]), 4)
-        written = ["runs.csv", "summary.csv", "meta.json", "per-alignment.gp", "growth-n.gp"]
+        written = ["runs.csv", "summary.csv", "meta.json", "growth-n.gp", "fit.gp"]
         if GNUPLOT:
-            written += ["per-alignment.png", "per-alignment.svg", "growth-n.svg"]
+            written += ["growth-n.png", "growth-n.svg", "fit.png"]
         else:
             self.assertIn("gnuplot is not installed", done.stderr)
         for name in written:
             self.assertIn(str(self.out / name), done.stdout)
             self.assertGreater((self.out / name).stat().st_size, 0, name)
         self.assertIn("table.md", done.stdout)
+        # m has one value: no chart against m.
+        self.assertFalse((self.out / "per-alignment.gp").exists())
         # Kept texts are listed; the scratch folder is gone.
         for row in runs:
             self.assertIn(str(self.out / row["text"]), done.stdout)
@@ -189,6 +195,37 @@ class Axes(SweepCase):
             self.assertIn(pattern_of(row), whole[:int(row["n"])])
         self.check_counts(runs, lambda row: whole[:int(row["n"])])
         self.check_pooled(runs, read_csv(self.out / "summary.csv"))
+
+    def test_absent_patterns_scan_the_whole_text(self):
+        lengths = (1, 2, 5, 12)
+        self.run_sweep("--texts", str(GPL), "--patterns", "absent", "--pattern-lengths",
+                       ",".join(map(str, lengths)), "--repeat", "2", "--no-charts")
+        runs = read_csv(self.out / "runs.csv")
+        whole = GPL.read_bytes()
+        n = len(whole)
+        self.assertEqual(len(runs), 2 * len(lengths))
+        for row in runs:
+            pattern = pattern_of(row)
+            self.assertEqual(row["pattern_kind"], "absent")
+            self.assertEqual(row["series"], "gpl-3.0.txt, absent patterns")
+            self.assertNotIn(pattern, whole)
+            self.assertEqual((row["match_position"], int(row["alignments"])),
+                             ("0", n - len(pattern) + 1))
+            self.assertEqual(int(row["count"]), full_scan_comparisons(whole, pattern), row)
+        # A cut prefix is kept: the pattern is a changed piece of the text.
+        longest = [pattern_of(row) for row in runs if row["m"] == "12"]
+        self.assertTrue(all(pattern[:1] in whole for pattern in longest))
+        self.check_counts(runs, lambda row: whole)
+        self.check_pooled(runs, read_csv(self.out / "summary.csv"))
+        # The same seed gives the same patterns; replay runs them again.
+        again = self.folder / "again"
+        self.run_sweep("--texts", str(GPL), "--patterns", "absent", "--pattern-lengths",
+                       ",".join(map(str, lengths)), "--repeat", "2", "--no-charts", out=again)
+        self.assertEqual([row["pattern"] for row in read_csv(again / "runs.csv")],
+                         [row["pattern"] for row in runs])
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS), "--quiet")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("replayed 8 runs: 8 same", done.stdout)
 
     def test_word_counts_on_own_text(self):
         self.run_sweep("--texts", str(GPL), "--word-counts", "2", "--repeat", "1")
@@ -300,6 +337,10 @@ class BadInput(SweepCase):
              "2..256"),
             (["--texts", "missing.txt", "--pattern-lengths", "3"], "missing.txt"),
             (["--texts", str(GPL), "--pattern-lengths", "200"], "no line"),
+            (good + ["--patterns", "absent"], "--patterns needs --texts"),
+            (["--texts", str(GPL), "--pattern-lengths", "3", "--patterns", "random"],
+             "invalid choice"),
+            (good + ["--export-latex", str(self.folder / "full")], "is a folder"),
             (["--alphabets", "2", "--pattern-lengths", "3"], "--text-lengths"),
             (["--repeat", "0"] + good, "--repeat"),
             (["--text-lengths", "100"], "nothing to sweep"),
@@ -359,7 +400,7 @@ class BadInput(SweepCase):
         version = cmake.split("project(seekmark VERSION ", 1)[1].split()[0]
         done = self.sweep("--version")
         self.assertEqual((done.returncode, done.stdout), (0, "seekmark-sweep %s\n" % version))
-        cases = [([], "run, merge, plot or replay"), (["launch"], "invalid choice"),
+        cases = [([], "run, merge, plot, compare or replay"), (["launch"], "invalid choice"),
                  (["replay", str(self.folder)], "not a readable sweep folder"),
                  (["plot", str(self.folder), "--out", "x.png"], "not a readable sweep folder")]
         for arguments, words in cases:
@@ -419,7 +460,7 @@ class Plot(SweepCase):
         for name in ("both.png", "both.svg", "both.gp"):
             self.assertGreater((self.folder / name).stat().st_size, 0, name)
         script = (self.folder / "both.gp").read_text()
-        self.assertIn("'σ=2: runs'", script)
+        self.assertIn("'σ=2'", script)
         self.assertIn("'worst case: expected'", script)
         self.assertIn("  both.png\n", done.stdout)
         self.assertRegex(script, r"set title .* — 1 repeat — \d{4}-\d\d-\d\d")
@@ -429,12 +470,112 @@ class Plot(SweepCase):
                           str(second), "--out", "same.svg")
         self.assertEqual(done.returncode, 0, done.stderr)
         script = (self.folder / "same.gp").read_text()
-        self.assertIn("'uniform-2: σ=2: runs'", script)
-        self.assertIn("'uniform-2-again: σ=2: runs'", script)
-        self.assertIn("'worst: worst case: runs'", script)
+        self.assertIn("'uniform-2: σ=2'", script)
+        self.assertIn("'uniform-2-again: σ=2'", script)
+        self.assertIn("'worst: worst case: expected'", script)
         done = self.sweep("plot", str(first), "--out", "sigma.png", "--against", "sigma")
         self.assertEqual(done.returncode, 2)
         self.assertIn("no data for a chart against sigma", done.stderr)
+
+
+class Compare(SweepCase):
+    def write_runs(self, folder, rows):
+        with open(folder / "runs.csv", "w", newline="", encoding="utf-8") as out:
+            writer = csv.DictWriter(out, fieldnames=list(rows[0]))
+            writer.writeheader()
+            writer.writerows(rows)
+
+    def test_two_sweeps_side_by_side(self):
+        first, second = self.folder / "a", self.folder / "b"
+        for out in (first, second):
+            self.run_sweep("--alphabets", "2", "--worst-case", "--text-lengths", "2000",
+                           "--pattern-lengths", "3,6", "--repeat", "2", "--no-charts",
+                           "--seed", "4", out=out)
+        done = self.sweep("compare", str(first), str(second), "--export-markdown",
+                          str(first / "compare.md"), "--export-json", "compare.json")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = done.stdout.splitlines()
+        self.assertEqual(lines[:2], ["A: %s" % first, "B: %s" % second])
+        self.assertIn("A MAD", lines[2])
+        self.assertEqual(sum(line.endswith("  equal") for line in lines), 4, done.stdout)
+        self.assertIn("counts equal in all 8 runs", done.stdout)
+        data = json.loads((self.folder / "compare.json").read_text())
+        self.assertEqual(len(data["points"]), 4)
+        self.assertFalse(data["counts_differ"])
+        markdown = (first / "compare.md").read_text()
+        self.assertIn("| σ=2 | 2000 | 3 |", markdown)
+        # An export inside a sweep folder joins its manifest.
+        self.assertIn("compare.md", json.loads((first / "manifest.json").read_text())["files"])
+
+        # A count that should be equal and is not; a point only in B.
+        rows = read_csv(second / "runs.csv")
+        rows[1]["count"] = str(int(rows[1]["count"]) + 1)
+        rows.append(dict(rows[-1], n="1999"))
+        self.write_runs(second, rows)
+        done = self.sweep("compare", str(first), str(second))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("DIFFER in 1 of 2 runs", done.stdout)
+        self.assertIn("only in B", done.stdout)
+        self.assertIn("counts differ at 1 point", done.stderr)
+
+        # Other seeds: nothing to check the counts against, and no failure.
+        third = self.folder / "c"
+        self.run_sweep("--alphabets", "2", "--text-lengths", "2000", "--pattern-lengths", "3",
+                       "--repeat", "1", "--no-charts", "--seed", "5", out=third)
+        done = self.sweep("compare", str(first), str(third))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("not comparable", done.stdout)
+
+    def test_refusals(self):
+        self.run_sweep("--worst-case", "--text-lengths", "100", "--pattern-lengths", "3",
+                       "--repeat", "1", "--no-charts")
+        (self.out / "notes.md").write_text("mine")
+        cases = [
+            (["compare", str(self.out)], "required"),
+            (["compare", str(self.out), str(self.folder / "none")], "is not a folder"),
+            (["compare", str(self.out), str(self.out), "--export-json",
+              str(self.out / "runs.csv")], "one of the sweep's own files"),
+            (["compare", str(self.out), str(self.out), "--export-markdown",
+              str(self.out / "notes.md")], "not written by seekmark-sweep"),
+        ]
+        for arguments, words in cases:
+            with self.subTest(arguments=arguments[3:]):
+                done = self.sweep(*arguments)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(words, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+        self.assertEqual((self.out / "notes.md").read_text(), "mine")
+        self.assertEqual(read_csv(self.out / "runs.csv")[0]["mode"], "worst-case")
+
+
+class Latex(SweepCase):
+    def test_the_exported_table_compiles_in_a_paper(self):
+        """Text names that hold LaTeX's special characters, as a paper includes the
+        table the sweep exported into its own folder."""
+        texts = self.folder / "texts"
+        texts.mkdir()
+        names = ["& % $ # _ { } ~ ^ \\.txt", "\\input{secret}.txt", "a--b `x' <y>.txt"]
+        for name in names:
+            (texts / name).write_bytes(GPL.read_bytes()[:3000])
+        self.run_sweep("--texts", *(str(texts / name) for name in names), "--pattern-lengths",
+                       "4", "--repeat", "1", "--no-charts", "--export-latex",
+                       str(self.out / "table.tex"))
+        self.assertIn("table.tex", json.loads((self.out / "manifest.json").read_text())["files"])
+        table = (self.out / "table.tex").read_text(encoding="ascii")
+        self.assertIn(r"\toprule", table)
+        self.assertEqual(table.count(r"\\" + "\n"), len(names) + 1)
+        pdflatex = shutil.which("pdflatex")
+        if not pdflatex:
+            self.skipTest("pdflatex is not installed (Debian: texlive-latex-recommended)")
+        (self.out / "secret.tex").write_text("\\errmessage{a name was run}\n")
+        (self.out / "paper.tex").write_text(
+            "\\documentclass{article}\n\\usepackage{booktabs}\n\\begin{document}\n"
+            "\\input{table}\n\\end{document}\n")
+        done = subprocess.run([pdflatex, "-interaction=nonstopmode", "-halt-on-error",
+                               "paper.tex"], cwd=self.out, capture_output=True, text=True,
+                              check=False, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:])
+        self.assertTrue((self.out / "paper.pdf").is_file())
 
 
 class TheoryCheck(SweepCase):

@@ -333,11 +333,12 @@ class Folders(SweepCase):
                                               else json.dumps(meta))
         return folder
 
-    def refused(self, folder, words, commands=("replay", "plot")):
+    def refused(self, folder, words, commands=("replay", "plot", "compare")):
         for command in commands:
-            arguments = [command, str(folder)] + (
-                ["--out", str(self.folder / "c.png")] if command == "plot" else
-                ["--programs", str(PROGRAMS)])
+            arguments = [command, str(folder)] + {
+                "plot": ["--out", str(self.folder / "c.png")],
+                "compare": [str(self.made / "good")],
+                "replay": ["--programs", str(PROGRAMS)]}[command]
             done = self.sweep(*arguments)
             if done.returncode != 2:
                 shutil.rmtree(folder)
@@ -355,7 +356,8 @@ class Folders(SweepCase):
                  "text_sha256": "zz", "word_count": "x", "repeat": "0", "pattern": "zz",
                  "pattern_encoding": "base64", "count": "x", "milliseconds": "-4",
                  "match_position": "1.5", "alignments": "x", "expected_per_alignment": "nan",
-                 "exit_status": "x", "utc_start": "yesterday", "utc_end": "x"}
+                 "exit_status": "x", "utc_start": "yesterday", "utc_end": "x",
+                 "pattern_kind": "sideways"}
         header = read_csv(self.made / "good" / "runs.csv")[0]
         for column, value in wrong.items():
             with self.subTest(column=column):
@@ -366,6 +368,28 @@ class Folders(SweepCase):
                 folder = self.edited(change)
                 self.refused(folder, ["runs.csv line 2 column %d (%s)"
                                       % (list(header).index(column) + 1, column)])
+
+    def test_records_that_are_pipes_are_refused_not_waited_for(self):
+        for name in ("runs.csv", "meta.json"):
+            with self.subTest(name=name):
+                folder = self.edited()
+                (folder / name).unlink()
+                os.mkfifo(folder / name)
+                self.refused(folder, ["%s is not a regular file" % name])
+
+    def test_a_pattern_kind_on_a_run_without_one(self):
+        header = list(read_csv(self.made / "good" / "runs.csv")[0])
+        folder = self.edited(lambda _, rows: rows[0].__setitem__("pattern_kind", "absent"))
+        self.refused(folder, ["runs.csv line 2 column %d (pattern_kind)"
+                              % (header.index("pattern_kind") + 1), "only patterns made"])
+
+    def test_a_folder_of_an_earlier_version_without_pattern_kinds(self):
+        folder = self.edited(lambda header, rows: header.remove("pattern_kind"))
+        for arguments in (["compare", str(folder), str(self.made / "good")],
+                          ["replay", str(folder), "--programs", str(PROGRAMS)]):
+            with self.subTest(command=arguments[0]):
+                done = self.sweep(*arguments)
+                self.assertEqual(done.returncode, 0, done.stderr)
 
     def test_broken_runs_csv(self):
         cases = {

@@ -198,7 +198,8 @@ class Spread(unittest.TestCase):
 def summary_row(series, **changes):
     row = {"mode": "text", "series": series, "n": 1000, "m": 4, "sigma": "",
            "word_count": "", "runs": 5, "failures": 0, "ms_median": 12.5, "ms_min": 10,
-           "ms_max": 147, "ns_per_comparison": 1.25, "alignments": 997,
+           "ms_max": 147, "ms_mad": 1.5, "outliers": 1, "ns_per_comparison": 1.25,
+           "alignments": 997,
            "comparisons_per_alignment": 1.0345, "expected_per_alignment": 1.0301,
            "ratio": 1.0043}
     row.update(changes)
@@ -265,14 +266,15 @@ class Latex(unittest.TestCase):
                 self.assertEqual(latex.number_cell(cell), expected)
         table = latex.latex_table([summary_row("σ=2", mode="uniform", sigma=2),
                                    summary_row("x, words", m="", word_count=7,
-                                               ms_median="", ms_min="", ms_max="")])
+                                               ms_median="", ms_min="", ms_max="",
+                                               ms_mad="")])
         lines = table.splitlines()
-        self.assertIn(r"\begin{tabular}{lrrrrrrrrr}", lines)
+        self.assertIn(r"\begin{tabular}{lrrrrrrrrrr}", lines)
         self.assertEqual([line for line in lines if line.endswith("rule")],
                          [r"\toprule", r"\midrule", r"\bottomrule"])
-        self.assertIn(r"$\sigma$=2 & 1000 & 4 & 5 & 0 & 12.5 & 10--147 & 1.0345 & 1.0301 "
+        self.assertIn(r"$\sigma$=2 & 1000 & 4 & 5 & 0 & 12.5 & 10--147 & 1.5 & 1.0345 & 1.0301 "
                       r"& 1.0043 \\", lines)
-        self.assertIn(r"x,{} words & 1000 & 7 words & 5 & 0 & -- & -- & 1.0345", table)
+        self.assertIn(r"x,{} words & 1000 & 7 words & 5 & 0 & -- & -- & -- & 1.0345", table)
 
     def test_a_paper_compiles_the_table(self):
         pdflatex = shutil.which("pdflatex")

@@ -7,6 +7,7 @@ statistics and expectations, the grid's refusals, report parsing, tables, charts
 import json
 import os
 import random
+import re
 import shutil
 import sys
 import tempfile
@@ -17,7 +18,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import axes, plots, points, records, runner, stats, texts
+from seekmark_sweep import axes, charts, points, records, runner, stats, texts
 from seekmark_sweep import plan as grid
 from seekmark_sweep import folder
 from seekmark_sweep.modes import Mode
@@ -277,6 +278,24 @@ class Plans(unittest.TestCase):
         self.assertEqual(data["points"][0]["mode"], "worst-case")
         json.dumps(data)
 
+    def test_binary_runs_without_kept_texts_are_said_to_be_unreplayable(self):
+        axes = grid.Axes(binary=True, alphabets=[2], text_lengths=[10**6],
+                         pattern_lengths=[4, 8])
+        cases = [(axes, False, "6.0 MB"),
+                 (axes, True, None),
+                 (grid.Axes(alphabets=[2], text_lengths=[10**6], pattern_lengths=[4]), False,
+                  None)]
+        for axes, keep, said in cases:
+            with self.subTest(keep=keep, binary=axes.binary):
+                plan = grid.Plan(grid.groups(axes, {}), 3, keep_texts=keep)
+                described = grid.describe(plan, 10**12, 60)
+                if said is None:
+                    self.assertNotIn("replayed", described)
+                else:
+                    # One binary text per run: 2 points x 3 repeats x 10^6 bytes.
+                    self.assertIn("the binary-mode runs cannot be replayed", described)
+                    self.assertIn("--keep-texts would keep them, 6.0 MB of disk", described)
+
 
 class Shards(unittest.TestCase):
     """Choosing points of a plan: shards that split it by point and about evenly, and
@@ -371,6 +390,9 @@ class Reports(unittest.TestCase):
             (b">>abd<<\nNO MATCH\n", None),
             (b"", None),
             (b">>abd<<\nNO MATCH\n8 0\nextra\n", None),
+            # The Windows build's lines end in CR LF.
+            (b">>abd<<\r\nMATCH AT BYTE 7\r\n13 0\r\n", (b"abd", 7, 13, 0)),
+            (b">>abd<<\r\nNO MATCH\r\n8\r 0\r\n", None),
         ]
         for output, expected in cases:
             with self.subTest(output=output):
@@ -408,50 +430,135 @@ class Reports(unittest.TestCase):
         self.assertIn("2 words", plain[2])
         markdown = records.markdown_table(table).splitlines()
         self.assertEqual(len(markdown), 4)
-        self.assertTrue(all(line.count("|") == 11 for line in markdown))
+        self.assertTrue(all(line.count("|") == 12 for line in markdown))
 
 
 class Charts(unittest.TestCase):
-    def summary(self, ns, sigmas=(2,), ms=3):
+    def summary(self, ns, sigmas=(2,), ms=3, lengths=(4,)):
         rows = []
         for sigma in sigmas:
             for n in ns:
-                rows.append({"mode": "uniform", "series": "σ=%d" % sigma, "n": str(n),
-                             "m": "4", "sigma": str(sigma), "word_count": "",
-                             "count": str(2 * n), "alignments": str(n), "milliseconds": str(ms),
-                             "expected_per_alignment": "1.875", "exit_status": "0"})
+                for m in lengths:
+                    rows.append({"mode": "uniform", "series": "σ=%d" % sigma, "n": str(n),
+                                 "m": str(m), "sigma": str(sigma), "word_count": "",
+                                 "count": str(2 * n), "alignments": str(n),
+                                 "milliseconds": str(ms), "expected_per_alignment": "1.875",
+                                 "exit_status": "0"})
         return points.summarize(rows)
 
     def test_each_chart_needs_its_axis_to_vary(self):
-        one = self.summary([1000])
-        self.assertIsNotNone(plots.chart_script("m", "c", one, 3, "2026-01-01"))
-        self.assertIsNone(plots.chart_script("n", "c", one, 3, "2026-01-01"))
-        self.assertIsNone(plots.chart_script("sigma", "c", one, 3, "2026-01-01"))
-        self.assertIsNotNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4), ms=10),
+        cases = [(self.summary([1000]), ()),
+                 (self.summary([1000], lengths=(4, 8)), ("m", "ratio")),
+                 (self.summary([1000, 10000]), ("n", "ratio"))]
+        for summary, drawn in cases:
+            for kind in charts.CHARTS:
+                with self.subTest(kind=kind, drawn=drawn):
+                    script = charts.chart_script(kind, "c", summary, 3, "2026-01-01")
+                    self.assertEqual(script is not None, kind in drawn)
+        self.assertIsNotNone(charts.chart_script("sigma", "c", self.summary([10], (2, 4), ms=10),
                                                 3, "d"))
         # Times under 10 ms are mostly the clock's granularity: not charted.
-        self.assertIsNone(plots.chart_script("sigma", "c", self.summary([10], (2, 4), ms=9),
+        self.assertIsNone(charts.chart_script("sigma", "c", self.summary([10], (2, 4), ms=9),
                                              3, "d"))
 
     def test_growth_chart_gives_the_slope_and_writes_both_formats(self):
-        script = plots.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,
+        script = charts.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,
                                     "2026-01-01")
         self.assertIn("slope 1.00", script)
         self.assertIn("'growth' . \".\" . format", script)
         self.assertIn('"png svg"', script)
         self.assertIn("3 repeats", script)
-        self.assertIn("n=10^3, 10^4, 10^5", script)
+        self.assertIn("n=10³, 10⁴, 10⁵", script)
         # Several sweeps drawn together: each one's repeats.
-        self.assertIn("1, 3 repeats", plots.title("T", self.summary([10]), {3, 1}, "d"))
-        self.assertIn("1 repeat —", plots.title("T", self.summary([10]), {1}, "d"))
-        self.assertNotIn("repeat", plots.title("T", self.summary([10]), set(), "d"))
+        self.assertIn("1, 3 repeats", charts.title("T", self.summary([10]), {3, 1}, "d"))
+        self.assertIn("1 repeat —", charts.title("T", self.summary([10]), {1}, "d"))
+        self.assertNotIn("repeat", charts.title("T", self.summary([10]), set(), "d"))
+
+    def mixed(self):
+        """σ=2 at two n and two m, one failed point, a point of 0 ms, a worst case."""
+        rows = []
+        for n, m, ms, counts in ((10**5, 4, 0, (150000, 160000)), (10**5, 8, 12, (170000,) * 2),
+                                 (10**6, 4, 30, (1500000, 1700000)),
+                                 (10**6, 8, 40, (1800000, 1900000))):
+            for repeat, count in enumerate(counts, start=1):
+                rows.append({"mode": "uniform", "series": "σ=2", "n": str(n), "m": str(m),
+                             "sigma": "2", "word_count": "", "count": str(count),
+                             "alignments": str(n - m + 1), "repeat": str(repeat),
+                             "milliseconds": str(ms + repeat), "exit_status": "0",
+                             "expected_per_alignment": "1.9"})
+        rows.append({"mode": "uniform", "series": "σ=16", "n": "100000", "m": "4",
+                     "sigma": "16", "word_count": "", "count": "", "alignments": "",
+                     "milliseconds": "", "expected_per_alignment": "", "exit_status": "1"})
+        for n in (10**5, 10**6):
+            rows.append({"mode": "worst-case", "series": "worst case", "n": str(n), "m": "4",
+                         "sigma": "", "word_count": "", "count": str(4 * (n - 3)),
+                         "alignments": str(n - 3), "milliseconds": "0", "exit_status": "0",
+                         "expected_per_alignment": "4"})
+        return points.summarize(rows)
+
+    def test_chart_rules(self):
+        summary = self.mixed()
+        scripts = {kind: charts.chart_script(kind, kind, summary, 2, "d") for kind in charts.CHARTS}
+        # The sigma chart needs two σ with times of 10 ms or more: σ=16 failed.
+        self.assertIsNone(scripts.pop("sigma"))
+        for kind, script in scripts.items():
+            with self.subTest(kind=kind):
+                self.assertIsNotNone(script)
+                colours = re.findall(r'lc rgb "#([0-9a-f]{6})"', script)
+                self.assertTrue(colours)
+                for colour in colours:
+                    red, green, blue = (int(colour[k:k + 2], 16) for k in (0, 2, 4))
+                    # Dark enough to read on white (a yellow never is).
+                    self.assertLess(0.299 * red + 0.587 * green + 0.114 * blue, 160, colour)
+                # Every failed point is named under the chart.
+                self.assertIn("failed: σ=16 n=10⁵ m=4", script)
+                if kind != "ratio":
+                    self.assertRegex(script, r"yerror(bars|lines)")
+        growth = scripts["n"]
+        # The title names what is drawn: σ=2 and the worst case, not σ=16.
+        title = growth.split("multiplot layout 1,2 title ", 1)[1].splitlines()[0]
+        self.assertIn("σ=2", title)
+        self.assertIn("worst case", title)
+        self.assertNotIn("16", title)
+        self.assertIn("0 ms on a log axis: worst case n=10⁵ m=4, worst case n=10⁶ m=4",
+                      growth)
+        # One n range for both panels, set before them; decades as powers of ten.
+        self.assertEqual(growth.count("set xrange"), 1)
+        self.assertLess(growth.index("set xrange"), growth.index("set multiplot"))
+        self.assertIn("'10⁵' 100000.0", growth)
+        self.assertNotIn("e+", growth.split("$count1")[0])
+        # Headroom: every drawn value lies strictly inside the y range.
+        per_alignment = scripts["m"]
+        low, high = map(float, re.search(r"set yrange \[(.*?):(.*?)\]",
+                                         per_alignment).groups())
+        block = per_alignment.split("$point1 << EOD\n")[1].split("EOD")[0]
+        values = [float(value) for line in block.splitlines() for value in line.split()[1:]]
+        self.assertTrue(all(low < value < high for value in values), (low, high, values))
+
+    def test_a_bar_down_to_0_ms_stops_at_the_frame_of_a_log_axis(self):
+        rows = [{"mode": "uniform", "series": "σ=2", "n": str(n), "m": "9", "sigma": "2",
+                 "word_count": "", "count": str(2 * n), "alignments": str(n),
+                 "milliseconds": str(ms), "exit_status": "0", "expected_per_alignment": "2"}
+                for n in (10**6, 10**7) for ms in (0, 5, 6)]
+        script = charts.chart_script("n", "g", points.summarize(rows), 3, "d")
+        block = script.split("$ms1 << EOD\n")[1].split("EOD")[0]
+        lows = [float(line.split()[2]) for line in block.splitlines()]
+        self.assertTrue(all(0 < low < 5 for low in lows), lows)
+
+    def test_a_chart_notes_the_points_it_leaves_out(self):
+        summary = self.summary([10], (2, 4, 8), ms=10) + self.summary([10], (16,), ms=9)
+        script = charts.chart_script("sigma", "s", summary, 3, "d")
+        self.assertIn("left out: median under 10 ms: σ=16 n=10 m=4", script)
+        self.assertIn("σ=2, 4, 8", script)
+        self.assertNotIn("σ=2, 4, 8, 16", script)
+        self.assertEqual(charts.left_out_note([]), None)
 
     def test_no_chart_from_points_without_data(self):
         rows = [{"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
                  "word_count": "", "count": "", "alignments": "", "milliseconds": "",
                  "expected_per_alignment": "", "exit_status": "1"}]
-        for kind in ("m", "n", "sigma"):
-            self.assertIsNone(plots.chart_script(kind, "c", points.summarize(rows), 1, "d"))
+        for kind in charts.CHARTS:
+            self.assertIsNone(charts.chart_script(kind, "c", points.summarize(rows), 1, "d"))
 
     def test_labels_reach_gnuplot_as_single_quoted_text(self):
         cases = [
@@ -464,7 +571,7 @@ class Charts(unittest.TestCase):
         ]
         for text, expected in cases:
             with self.subTest(text=text):
-                self.assertEqual(plots.quoted(text), expected)
+                self.assertEqual(charts.quoted(text), expected)
 
 
 class Version(unittest.TestCase):

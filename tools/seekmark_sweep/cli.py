@@ -10,14 +10,15 @@ import shutil
 import sys
 from pathlib import Path
 
-from . import (axes, compare, merge, plan as plans, records, replay, runner, signals, sweep,
-               texts)
+from . import axes, merge, plan as plans, records, replay, runner, signals, sweep, texts
+from .charts import CHARTS, chart_files
+from .compare import compare_folders
 from .errors import SweepError, UsageError
-from .folder import (MANIFEST, META, RUNS, SCRATCH, SUMMARY, TEXTS, WORK, Folder,
+from .folder import (MANIFEST, META, REPLAY, RUNS, SCRATCH, SUMMARY, TEXTS, WORK, Folder,
                      read_manifest, read_sweep, remove_listed, remove_scratch)
 from .messages import PROGRAM, Reporter
-from .modes import Mode
-from .plots import CHARTS, chart_files
+from .modes import Mode, Patterns
+from .plot import plot_folders
 from .version import version
 
 MAX_REPEAT = 100000
@@ -84,6 +85,14 @@ def output_options(parser):
     parser.add_argument("--no-charts", action="store_true", help="draw no charts")
     parser.add_argument("--export-markdown", metavar="FILE", help="the end table as Markdown")
     parser.add_argument("--export-json", metavar="FILE", help="the end table as JSON")
+    parser.add_argument("--export-latex", metavar="FILE",
+                        help="the end table as a LaTeX tabular with booktabs rules")
+
+
+def check_exports(options, out):
+    """Checks, before anything runs, that every export asked for can be written."""
+    for option in ("--export-markdown", "--export-json", "--export-latex"):
+        check_writable_file(getattr(options, option[2:].replace("-", "_")), option, out)
 
 
 def build_parser():
@@ -107,6 +116,10 @@ def build_parser():
                               help="patterns of that many dictionary words (wordbrew), on --texts")
     grid_options.add_argument("--texts", metavar="FILE", nargs="+",
                               help="your own texts; patterns are cut from them")
+    grid_options.add_argument("--patterns", choices=[kind.value for kind in Patterns],
+                              help="for --texts: cut (pieces of the text, default) or absent "
+                                   "(a cut piece changed, last byte first, until it occurs "
+                                   "nowhere, so that every run scans the whole text)")
     grid_options.add_argument("--worst-case", action="store_true",
                               help="the text a^n with the pattern a^(m-1)b")
     grid_options.add_argument("--binary", action="store_true",
@@ -148,9 +161,15 @@ def build_parser():
     plot.add_argument("--out", required=True, metavar="FILE",
                       help="chart file; FILE.png, FILE.svg and FILE.gp are written")
     plot.add_argument("--force", action="store_true", help="replace existing chart files")
-    plot.add_argument("--against", choices=("m", "n", "sigma"), default="m",
+    plot.add_argument("--against", choices=tuple(CHARTS), default="m",
                       help="x axis: m (comparisons per alignment, default), n (growth, "
-                           "log-log) or sigma (nanoseconds per comparison)")
+                           "log-log), sigma (nanoseconds per comparison) or ratio (measured "
+                           "against expected, per point)")
+
+    against = commands.add_parser("compare", help="set two sweeps' points side by side")
+    against.add_argument("folders", metavar="DIR", nargs=2, help="folders of two sweeps, A and B")
+    against.add_argument("--export-markdown", metavar="FILE", help="the table as Markdown")
+    against.add_argument("--export-json", metavar="FILE", help="the table as JSON")
 
     joined = commands.add_parser("merge", help="put the shards of a study back into one sweep")
     joined.add_argument("folders", metavar="DIR", nargs="+",
@@ -259,9 +278,15 @@ def check_writable_file(name, option, out):
     existed = path.exists()
     if path.is_dir():
         raise UsageError("%s %s: that is a folder" % (option, name))
-    if path.parent.resolve() == Path(out).resolve() and path.name in (
-            RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS):
+    inside = path.parent.resolve() == Path(out).resolve()
+    if inside and path.name in (RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS, REPLAY) + tuple(
+            file for chart, _, _ in CHARTS.values() for file in chart_files(chart)):
         raise UsageError("%s %s: that is one of the sweep's own files" % (option, name))
+    if inside and existed and Path(out).is_dir() and path.name not in read_manifest(out):
+        raise UsageError("%s %s: the file is in the way and was not written by "
+                         "seekmark-sweep" % (option, name))
+    if inside and not existed:
+        return       # written into --out, which check_out checks
     try:
         with open(path, "ab"):
             pass
@@ -305,12 +330,15 @@ def check_pattern_windows(plan):
 def prepare_run(options, script_dir):
     """Everything that can be checked before the first run, and the plan: gives
     (plan, program, free disk or None). Changes no file."""
+    if options.patterns and not options.texts:
+        raise UsageError("--patterns needs --texts FILE...: the texts to make patterns from")
     sizes = readable_texts(options.texts)
     grid = plans.groups(plans.Axes(text_lengths=options.text_lengths,
                                    pattern_lengths=options.pattern_lengths,
                                    alphabets=options.alphabets,
                                    word_counts=options.word_counts, texts=list(sizes),
-                                   worst_case=options.worst_case, binary=options.binary),
+                                   worst_case=options.worst_case, binary=options.binary,
+                                   patterns=Patterns.named(options.patterns or "cut")),
                         sizes)
     plan = plans.Plan(grid, options.repeat, options.keep_texts, sizes)
     check_pattern_windows(plan)
@@ -318,8 +346,7 @@ def prepare_run(options, script_dir):
     runner.check_seekmark(program)
     options.dictionary = (find_dictionary(options.dictionary, program)
                           if options.word_counts else None)
-    check_writable_file(options.export_markdown, "--export-markdown", options.out)
-    check_writable_file(options.export_json, "--export-json", options.out)
+    check_exports(options, options.out)
     free = check_out(options)
     if options.timeout is None:
         options.timeout = round(plan.default_timeout())
@@ -412,8 +439,7 @@ def prepare_resume(options, script_dir):
     if foreign or RUNS not in read_manifest(path):
         raise UsageError("cannot resume in %s: %s was not written by seekmark-sweep"
                          % (path, ", ".join(foreign) or RUNS))
-    check_writable_file(options.export_markdown, "--export-markdown", options.out)
-    check_writable_file(options.export_json, "--export-json", options.out)
+    check_exports(options, options.out)
     if options.timeout is None:
         options.timeout = meta.get("timeout")
         if options.timeout is None:
@@ -469,6 +495,8 @@ def run_command(options, script_dir, argv, reporter):
         print(described, flush=True)
         return 0
     reporter.note(described)
+    if reporter.quiet and plan.unreplayable():
+        reporter.warn(plan.unreplayable())
     refused = plans.refusal(plan, free)
     if refused and not options.yes:
         raise UsageError(refused)
@@ -483,8 +511,7 @@ def merge_command(options, argv, reporter):
     """Checks every shard and the outputs before the merged folder is made."""
     shards = merge.read_shards(options.folders, options.out)
     for out in [options.out] + [str(shard.folder) for shard in shards]:
-        check_writable_file(options.export_markdown, "--export-markdown", out)
-        check_writable_file(options.export_json, "--export-json", out)
+        check_exports(options, out)
     check_out(options)
     folder = make_out(options.out)
     # A stop waits until the merged records are whole.
@@ -499,15 +526,21 @@ def merge_command(options, argv, reporter):
 def dispatch(script_dir, argv, reporter):
     options = build_parser().parse_args(argv)
     if options.command is None:
-        raise UsageError("say what to do: run, merge, plot or replay (see --help)")
+        raise UsageError("say what to do: run, merge, plot, compare or replay (see --help)")
     reporter.quiet = getattr(options, "quiet", False)
     if options.command == "run":
         return run_command(options, script_dir, argv, reporter)
     if options.command == "merge":
         return merge_command(options, argv, reporter)
     if options.command == "plot":
-        return compare.plot_folders(options.folders, options.out, options.against,
+        return plot_folders(options.folders, options.out, options.against,
                                     options.force, reporter)
+    if options.command == "compare":
+        for folder in options.folders:
+            check_writable_file(options.export_markdown, "--export-markdown", folder)
+            check_writable_file(options.export_json, "--export-json", folder)
+        return compare_folders(options.folders, options.export_markdown, options.export_json,
+                               reporter)
     return replay.replay(options.folder, options.programs, script_dir, reporter)
 
 

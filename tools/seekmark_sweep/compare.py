@@ -1,62 +1,75 @@
-"""`seekmark-sweep plot DIR... --out FILE`: several sweeps in one chart. When the
-same series (say σ=2) comes from several sweeps, the legend names each by its
-sweep's folder. Existing chart files are replaced only with --force."""
+"""`seekmark-sweep compare A B`: two sweeps side by side, read through the one
+checked reader of sweep folders. Prints both medians with their min-max and
+median absolute deviation, B's median over A's, and whether the counts of runs
+that searched the same text for the same pattern are equal; exits 1 when some
+differ. --export-markdown and --export-json write the same table."""
 
-import datetime
 from pathlib import Path
 
-from . import plots
+from . import comparison, records
+from .charts import visible_text
 from .errors import UsageError
-from .folder import read_sweep
-from .points import summarize
+from .folder import MANIFEST, Folder, read_manifest, read_sweep
 
 
-def chart_target(out, force):
-    """The chart's folder and name from --out FILE; refuses to overwrite without
-    force, and names gnuplot cannot write as they are."""
-    target = Path(out)
-    if target.suffix in (".png", ".svg", ".gp"):
-        target = target.with_suffix("")
-    if not target.name or any(plots.visible(c) != c for c in target.name):
-        raise UsageError("--out %s: a chart name needs printable characters only"
-                         % plots.visible_text(out))
-    if not target.parent.is_dir():
-        raise UsageError("--out %s: no folder %s" % (out, target.parent))
-    present = [target.parent / name for name in plots.chart_files(target.name)
-               if (target.parent / name).exists() or (target.parent / name).is_symlink()]
-    if present and not force:
-        raise UsageError("--out %s: %s exists; add --force to replace it"
-                         % (out, ", ".join(str(path) for path in present)))
-    return target, present
+def plain_rows(rows):
+    """Rows read back (modes and kinds as types) as a running sweep holds them."""
+    return [dict(row, mode=row["mode"].value,
+                 pattern_kind=getattr(row.get("pattern_kind"), "value", ""))
+            for row in rows]
 
 
-def plot_folders(folders, out, against, force, reporter):
-    target, present = chart_target(out, force)
-    points, repeats = [], set()
-    for folder in folders:
-        _, rows = read_sweep(folder, need_meta=False)
-        name = Path(folder).resolve().name
-        for fields, pooled, runs in summarize(rows):
-            points.append((dict(fields, sweep=name), pooled, runs))
-        # The repeats each sweep ran, from its rows: meta.json may be missing.
-        if rows:
-            repeats.add(max(row["repeat"] for row in rows))
-    # Name the sweep in the legend only where the same series comes from several.
-    sweeps_of = {}
-    for fields, _, _ in points:
-        sweeps_of.setdefault(fields["series"], set()).add(fields["sweep"])
-    several = any(len(names) > 1 for names in sweeps_of.values())
-    text = plots.chart_script(against, target.name, points, repeats,
-                              datetime.date.today().isoformat(),
-                              prefix_of=lambda fields: fields["sweep"] + ": " if several else "")
-    if text is None:
-        raise UsageError("the sweeps hold no data for a chart against %s" % against)
-    for path in present:       # --force: gnuplot writes new files, not through old links
-        path.unlink()
-    made, problem = plots.draw(target.parent, target.name, text)
-    print("files written:\n" + "".join("  %s\n" % path for path in made), end="", flush=True)
-    if problem:
-        reporter.warn(problem)
+def heading(folders, cell=str):
+    return "".join("%s: %s\n" % (side, cell(str(folder)))
+                   for side, folder in zip("AB", folders))
+
+
+def check_export(path, option):
+    """Refuses to write over a file in a sweep folder that the tool did not write
+    there: it would join the manifest, and a later `run --force` would remove it."""
+    if path is None:
+        return
+    target = Path(path)
+    folder = target.resolve().parent
+    if (folder / MANIFEST).exists() and (target.exists() or target.is_symlink()) \
+            and target.name not in read_manifest(folder):
+        raise UsageError("%s %s: that file is in a sweep folder and was not written by "
+                         "seekmark-sweep; choose another name" % (option, path))
+
+
+def write_export(path, text):
+    """An export file; one inside a sweep folder joins that folder's manifest, so
+    that the folder's next `run --force` may replace it."""
+    path = Path(path)
+    folder = path.resolve().parent
+    if (folder / MANIFEST).exists():
+        Folder(folder, read_manifest(folder)).record(path.name)
+    records.write_text(path, text)
+
+
+def compare_folders(folders, markdown, json_path, reporter):
+    check_export(markdown, "--export-markdown")
+    check_export(json_path, "--export-json")
+    sides = [plain_rows(read_sweep(folder, need_meta=False)[1]) for folder in folders]
+    result = comparison.compare(*sides)
+    # Names reach the terminal with their control characters as escapes.
+    table = heading(folders) + comparison.plain_table(result)
+    print("\n".join(visible_text(line) for line in table.split("\n")), end="", flush=True)
+    written = []
+    if markdown:
+        write_export(markdown, heading(folders, comparison.markdown_cell).replace("\n", "  \n")
+                     + "\n" + comparison.markdown_table(result))
+        written.append(markdown)
+    if json_path:
+        data = dict(result, sweep_a=str(folders[0]), sweep_b=str(folders[1]))
+        write_export(json_path, comparison.json_text(data))
+        written.append(json_path)
+    if written:
+        print("files written:\n" + "".join("  %s\n" % path for path in written), end="",
+              flush=True)
+    if not result["points"]:
+        reporter.warn("the two sweeps have no point in common")
+    if result["counts_differ"]:
+        reporter.warn(comparison.verdict(result))
         return 1
     return 0
-

@@ -15,8 +15,8 @@ from .records import number
 from .stats import pool
 from .texts import decode_pattern
 
-HEADINGS = ["series", "n", "m", "A median ms", "A min-max", "B median ms", "B min-max",
-            "B/A", "counts"]
+HEADINGS = ["series", "n", "m", "A median ms", "A min-max", "A MAD", "B median ms",
+            "B min-max", "B MAD", "B/A", "counts"]
 
 
 def point_key(row):
@@ -80,13 +80,13 @@ def timing(rows):
     pooled = pool([as_run(row) for row in rows])
     return {"runs": pooled["runs"], "failures": pooled["failures"],
             "ms_median": pooled["ms_median"], "ms_min": pooled["ms_min"],
-            "ms_max": pooled["ms_max"]}
+            "ms_max": pooled["ms_max"], "ms_mad": pooled["ms_mad"]}
 
 
 def compare(rows_a, rows_b):
     """The comparison of sweep A with sweep B: {'points': [...], 'only_a': [...],
     'only_b': [...], 'counts_differ': bool}. Each point: mode, series, n, m,
-    word_count, sigma, 'a' and 'b' (runs, failures, ms_median, ms_min, ms_max),
+    word_count, sigma, 'a' and 'b' (runs, failures, ms_median, ms_min, ms_max, ms_mad),
     'ratio' (B's median over A's; None when A's is 0 or unknown) and 'counts'
     (see count_check). Points in A's order, then those only in B. only_a and
     only_b hold the unmatched points' mode, series, n, m, word_count, sigma."""
@@ -138,14 +138,16 @@ def cells(comparison):
             else shown(point["m"], 0)
         lines.append([point["series"], shown(point["n"], 0), length,
                       shown(point["a"]["ms_median"], 1), span(point["a"]),
+                      shown(point["a"]["ms_mad"], 1),
                       shown(point["b"]["ms_median"], 1), span(point["b"]),
+                      shown(point["b"]["ms_mad"], 1),
                       shown(point["ratio"], 3), counts_cell(point["counts"])])
     for side, which in (("only_a", "only in A"), ("only_b", "only in B")):
         for point in comparison[side]:
             length = "%d words" % point["word_count"] if point["word_count"] is not None \
                 else shown(point["m"], 0)
             lines.append([point["series"], shown(point["n"], 0), length]
-                         + ["-"] * 5 + [which])
+                         + ["-"] * (len(HEADINGS) - 4) + [which])
     return lines
 
 

@@ -18,7 +18,7 @@ from pathlib import Path, PurePosixPath
 
 from .axes import MAX_PATTERN, MAX_TEXT
 from .errors import UsageError
-from .modes import Mode
+from .modes import Mode, Patterns
 from .texts import FORMULA_STARTS, decode_pattern
 
 MANIFEST = "manifest.json"
@@ -112,6 +112,8 @@ def read_manifest(folder):
     path = Path(folder) / MANIFEST
     if not path.exists() and not path.is_symlink():
         return []
+    if path.exists() and not path.is_file():
+        raise UsageError("%s is not a regular file" % path)
     try:
         data = json.loads(path.read_bytes().decode("utf-8", "surrogateescape"))
     except (OSError, ValueError, RecursionError) as error:
@@ -226,6 +228,13 @@ def encoding(value):
     return value
 
 
+def pattern_kind(value):
+    if value and Patterns.named(value) is None:
+        raise BadField("'%s' is not a kind of pattern (%s)"
+                       % (value, ", ".join(kind.value for kind in Patterns)))
+    return Patterns.named(value)
+
+
 def moment(value):
     if value and not re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z", value):
         raise BadField("'%s' is not a UTC time such as 2026-01-31T12:00:00.000000Z" % value)
@@ -238,13 +247,15 @@ RUN_FIELDS = {
     "m": whole(1, MAX_PATTERN), "sigma": whole(2, 256), "text": any_text,
     "text_sha256": digest, "word_count": whole(1, MAX_PATTERN),
     "repeat": whole(1, MAX_COUNT, optional=False), "pattern": any_text,
-    "pattern_encoding": encoding, "count": whole(0, MAX_COUNT),
+    "pattern_encoding": encoding, "pattern_kind": pattern_kind, "count": whole(0, MAX_COUNT),
     "milliseconds": whole(0, MAX_COUNT), "match_position": whole(0, MAX_TEXT),
     "alignments": whole(0, MAX_TEXT), "expected_per_alignment": real,
     "exit_status": whole(-255, 255), "message": any_text, "utc_start": moment,
     "utc_end": moment,
 }
 RUN_COLUMNS = list(RUN_FIELDS)
+# Columns that sweeps of earlier versions did not write: read as empty.
+LATER_COLUMNS = ("pattern_kind",)
 # A run with a count carries everything replay and the statistics need.
 MEASURED = ("m", "pattern_encoding", "milliseconds", "match_position", "alignments",
             "expected_per_alignment", "exit_status")
@@ -258,7 +269,8 @@ def read_runs(path):
             header = next(reader, None)
             if header is None:
                 raise UsageError("%s is empty: it needs a header line" % path)
-            missing = [name for name in RUN_COLUMNS if name not in header]
+            missing = [name for name in RUN_COLUMNS
+                       if name not in header and name not in LATER_COLUMNS]
             if missing:
                 raise UsageError("%s line 1: no column %s" % (path, ", ".join(missing)))
             doubled = sorted({name for name in header if header.count(name) > 1})
@@ -283,12 +295,17 @@ def check_run(path, line, header, cells):
         except BadField as error:
             raise UsageError("%s line %d column %d (%s): %s"
                              % (path, line, column, name, error)) from None
+    for name in LATER_COLUMNS:
+        row.setdefault(name, RUN_FIELDS[name](""))
 
     def wrong(name, why):
         return UsageError("%s line %d column %d (%s): %s"
                           % (path, line, header.index(name) + 1, name, why))
     if row["mode"].has_sigma and row["sigma"] == "":
         raise wrong("sigma", "a %s run needs its alphabet size" % row["mode"].value)
+    if row["pattern_kind"] is not None and row["mode"] is not Mode.TEXT:
+        raise wrong("pattern_kind", "only patterns made from a text have a kind, not those "
+                    "of a %s run" % row["mode"].value)
     if row["count"] != "":
         for name in MEASURED:
             if row[name] == "":
@@ -364,7 +381,10 @@ SHA256 = json_type(lambda value: isinstance(value, str)
                    and re.fullmatch(r"[0-9a-f]{64}", value) is not None, "a SHA-256 in hex")
 PLAN_POINT = object_of({"mode": MODE, "series": STRING, "sigma": nullable(POSITIVE),
                         "text": nullable(STRING), "n": POSITIVE, "m": nullable(POSITIVE),
-                        "word_count": nullable(POSITIVE)}, required=("mode", "series", "n"))
+                        "word_count": nullable(POSITIVE),
+                        "patterns": nullable(json_type(lambda value: Patterns.named(value)
+                                                       is not None, "cut or absent"))},
+                        required=("mode", "series", "n"))
 SHARD_ENTRY = object_of({"k": POSITIVE, "folder": STRING, "host": STRING, "cpu_model": STRING,
                          "runs": WHOLE, "failed_runs": WHOLE}, required=("k", "host"))
 META_FIELDS = {
@@ -426,6 +446,10 @@ def read_sweep(folder, need_meta):
     if not folder.is_dir():
         raise UsageError("%s is not a folder" % folder)
     meta = None
+    for name in (META, RUNS):
+        if (folder / name).exists() and not (folder / name).is_file():
+            # A pipe or a device may never end.
+            raise UsageError("%s is not a regular file" % (folder / name))
     try:
         if need_meta or (folder / META).exists():
             meta = read_meta(folder / META)

@@ -9,7 +9,7 @@ nothing is lost and the output is plain ASCII that any pdflatex compiles."""
 
 import re
 
-from .records import TABLE_HEADINGS, table_cells
+from .records import TABLE_HEADINGS, table_cells, table_headings
 
 PRINTED = {
     "&": r"\&", "%": r"\%", "$": r"\$", "#": r"\#", "_": r"\_", "{": r"\{", "}": r"\}",
@@ -58,14 +58,18 @@ def latex_table(rows):
     """Summary rows (as records.summary_rows gives them) -> the end table as a
     tabular: the series name left-aligned, every number right-aligned (each column
     prints a fixed number of decimals, so the points line up), \\toprule,
-    \\midrule and \\bottomrule from booktabs."""
+    \\midrule and \\bottomrule from booktabs. A host column, when the points ran on
+    several hosts, is text and left-aligned."""
+    headings = table_headings(rows)
+    numbers = len(TABLE_HEADINGS) - 1
     lines = ["% seekmark-sweep end table; needs \\usepackage{booktabs}",
-             "\\begin{tabular}{l%s}" % ("r" * (len(TABLE_HEADINGS) - 1)),
+             "\\begin{tabular}{l%s%s}" % ("r" * numbers, "l" * (len(headings) - numbers - 1)),
              "\\toprule",
-             " & ".join(escaped(heading) for heading in TABLE_HEADINGS) + " \\\\",
+             " & ".join(escaped(heading) for heading in headings) + " \\\\",
              "\\midrule"]
     for cells in table_cells(rows):
-        lines.append(" & ".join([escaped(cells[0])] + [number_cell(cell)
-                                                       for cell in cells[1:]]) + " \\\\")
+        lines.append(" & ".join([escaped(cells[0])]
+                                + [number_cell(cell) for cell in cells[1:numbers + 1]]
+                                + [escaped(cell) for cell in cells[numbers + 1:]]) + " \\\\")
     lines += ["\\bottomrule", "\\end{tabular}"]
     return "\n".join(lines) + "\n"

@@ -13,7 +13,7 @@ import datetime
 import shlex
 from pathlib import Path
 
-from . import plan as plans, records, runner
+from . import plan as plans, records, runner, stats
 from .errors import UsageError
 from .folder import META, RUNS, read_sweep
 from .modes import Mode
@@ -143,8 +143,11 @@ def merge(shards, folder, options, argv, reporter):
                           "their counts are not those of one study"
                           % (text[0], text[1], ", ".join(sorted(digests))))
     folder.replace(RUNS, records.csv_bytes(records.RUN_COLUMNS, rows))
-    summary, files = rebuild(folder, rows, options, reporter,
-                             lambda fields: hosts.get(point_of(fields), ""), note)
+    summary, files, spread = rebuild(folder, rows, options, reporter,
+                                     lambda fields: hosts.get(point_of(fields), ""), note)
+    said = stats.outlier_warning(spread)
+    if said:
+        reporter.warn(said)
     meta = merged_meta(shards, argv, rows, comparable)
     folder.replace(META, records.meta_bytes(meta))
     files.append(folder.path / META)

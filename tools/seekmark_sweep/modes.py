@@ -6,6 +6,7 @@ import enum
 from pathlib import Path
 
 from . import stats, texts
+from .absent import absent_pattern
 
 PATTERN_FILE = "pattern.txt"
 RESULT_FILE = "result.txt"
@@ -43,7 +44,7 @@ class Mode(enum.Enum):
     def has_sigma(self):
         return self in (Mode.UNIFORM, Mode.BINARY)
 
-    def label(self, sigma=None, path=None):
+    def label(self, sigma=None, path=None, patterns=None):
         if self is Mode.UNIFORM:
             return "σ=%d" % sigma
         if self is Mode.BINARY:
@@ -53,7 +54,9 @@ class Mode(enum.Enum):
         name = Path(path).name
         if name.startswith(texts.FORMULA_STARTS):
             name = "./" + name    # the same file, and no spreadsheet formula
-        return name + (", words" if self is Mode.WORDS else "")
+        if self is Mode.WORDS:
+            return name + ", words"
+        return name + (", absent patterns" if patterns is Patterns.ABSENT else "")
 
     def text_seed(self, sweep_seed, sigma, n):
         """The seed of a generated text: empty when the text needs none."""
@@ -93,6 +96,31 @@ class Mode(enum.Enum):
         return text.expected(pattern)
 
 
+class Patterns(enum.Enum):
+    """How the patterns of a user's text are made (--patterns)."""
+    CUT = "cut"          # a piece of the text: the search stops at an occurrence
+    ABSENT = "absent"    # a cut piece changed, last byte first, until it occurs nowhere
+
+    @classmethod
+    def named(cls, name):
+        """The kind recorded as name, or None."""
+        return next((kind for kind in cls if kind.value == name), None)
+
+
+NO_ABSENT = "no absent pattern exists: the text holds every ending it could take"
+
+
+def absent_from(text, cut, rng):
+    """The absent pattern made from the cut pattern, with the text's own symbols
+    first and then any byte a pattern may hold; None when neither has one. rng is
+    the run's own random source, so a replay makes the same pattern."""
+    anywhere, last = text.symbols()
+    found = absent_pattern(text.content, cut, anywhere, last, rng=rng)
+    if found is None:
+        found = absent_pattern(text.content, cut, *texts.pattern_symbols(256), rng=rng)
+    return found
+
+
 class TextSample:
     """The bytes of a user's text cut to n, with what patterns and theory need."""
 
@@ -100,6 +128,14 @@ class TextSample:
         self.content = content
         self.frequency = {}
         self.cut = {}
+        self.own = None
+
+    def symbols(self):
+        """The bytes the text holds that a pattern may hold, and those it may end with."""
+        if self.own is None:
+            held = bytes(sorted(set(self.content))).translate(None, texts.PATTERN_FORBIDDEN)
+            self.own = (held, held.replace(b" ", b""))
+        return self.own
 
     def windows(self, m):
         if m not in self.cut:

@@ -12,7 +12,7 @@ from dataclasses import dataclass, field
 
 from .axes import MAX_PATTERN, MAX_TEXT
 from .errors import UsageError
-from .modes import Mode
+from .modes import Mode, Patterns
 from .stats import uniform_expectation
 
 MAX_COUNT = 2**31 - 1
@@ -23,10 +23,11 @@ class Series:
     mode: Mode
     sigma: int | None = None
     path: str | None = None   # a user's text, absolute
+    patterns: Patterns | None = None   # how patterns are made from a user's text
 
     @property
     def label(self):
-        return self.mode.label(self.sigma, self.path)
+        return self.mode.label(self.sigma, self.path, self.patterns)
 
 
 @dataclass(frozen=True)
@@ -51,6 +52,7 @@ class Axes:
     texts: list | None = None           # absolute paths
     worst_case: bool = False
     binary: bool = False
+    patterns: Patterns = Patterns.CUT   # for texts
 
 
 def series_of(axes):
@@ -66,7 +68,7 @@ def series_of(axes):
     own = []
     for path in axes.texts or []:
         if axes.pattern_lengths:
-            own.append(Series(Mode.TEXT, path=path))
+            own.append(Series(Mode.TEXT, path=path, patterns=axes.patterns))
         if axes.word_counts:
             own.append(Series(Mode.WORDS, path=path))
     if axes.texts and not (axes.pattern_lengths or axes.word_counts):
@@ -174,16 +176,34 @@ class Plan:
     def disk_bytes(self):
         """Disk space for the texts: the largest scratch text at a time, plus the copies
         --keep-texts keeps."""
-        scratch, kept = 0, 0
-        for series, n, points in self.groups:
+        scratch = 0
+        for series, n, _ in self.groups:
             cut = series.mode.own_text and n < self.text_sizes.get(series.path, n)
             if series.mode.writes_text or cut or series.mode is Mode.BINARY:
                 scratch = max(scratch, n)
-            if self.keep_texts and series.mode.writes_text:
+        return scratch + (self.kept_bytes() if self.keep_texts else 0)
+
+    def kept_bytes(self, modes=(Mode.UNIFORM, Mode.WORST_CASE, Mode.BINARY)):
+        """What --keep-texts keeps of the given modes' texts: one text per generated
+        group, one per run in binary mode (flipbrew draws a new text every run)."""
+        kept = 0
+        for series, n, points in self.groups:
+            if series.mode in modes and series.mode.writes_text:
                 kept += n
-            if self.keep_texts and series.mode is Mode.BINARY:
+            elif series.mode in modes and series.mode is Mode.BINARY:
                 kept += n * len(points) * self.repeat
-        return scratch + kept
+        return kept
+
+    def unreplayable(self):
+        """Why some runs cannot be replayed, with what keeping them would cost, or
+        None: binary-mode texts come from flipbrew and exist only while the run
+        does, unless --keep-texts keeps them."""
+        if self.keep_texts or not any(series.mode is Mode.BINARY for series, _, _ in
+                                      self.groups):
+            return None
+        return ("the binary-mode runs cannot be replayed: their texts are drawn by flipbrew "
+                "and not kept; --keep-texts would keep them, %s of disk"
+                % amount(self.kept_bytes(modes=(Mode.BINARY,))))
 
     def as_data(self):
         """The plan as meta.json records it."""
@@ -191,6 +211,7 @@ class Plan:
                 "estimated_seconds": round(self.seconds(), 1),
                 "disk_bytes": self.disk_bytes(),
                 "points": [{"mode": point.series.mode.value, "series": point.series.label,
+                            "patterns": getattr(point.series.patterns, "value", None),
                             "sigma": point.series.sigma, "text": point.series.path,
                             "n": point.n, "m": point.m, "word_count": point.words}
                            for point in self.points]}
@@ -211,11 +232,13 @@ def amount(count):
 
 def describe(plan, free, timeout):
     """The plan as the sweep prints it before the first run."""
-    return ("plan: %d points x %d repeats = %d runs, about %s; disk for texts %s of %s "
+    said = ("plan: %d points x %d repeats = %d runs, about %s; disk for texts %s of %s "
             "free; time limit per run %s"
             % (len(plan.points), plan.repeat, plan.runs, duration(plan.seconds()),
                amount(plan.disk_bytes()), amount(free) if free is not None else "(unknown)",
                "%g s" % timeout if timeout else "none"))
+    unreplayable = plan.unreplayable()
+    return said + ("\nplan: " + unreplayable if unreplayable else "")
 
 
 def refusal(plan, free):
@@ -314,6 +337,8 @@ def from_data(data, where):
         mode = Mode.named(entry.get("mode"))
         sigma, path, n = entry.get("sigma"), entry.get("text"), entry.get("n")
         m, words = entry.get("m"), entry.get("word_count")
+        # Plans recorded before the kind of pattern was chosen cut them from the text.
+        patterns = Patterns.named(entry.get("patterns", "cut" if mode is Mode.TEXT else None))
         problem = None
         if mode is None or not isinstance(n, int):
             problem = "needs a mode and n"
@@ -326,9 +351,11 @@ def from_data(data, where):
         elif sigma is not None and not 2 <= sigma <= 256 or n > MAX_TEXT \
                 or max(m or 0, words or 0) > MAX_PATTERN or m is not None and m > n:
             problem = "has sigma outside 2..256, n, m or a word count out of range, or m > n"
+        elif (mode is Mode.TEXT) != (patterns is not None):
+            problem = "needs patterns (cut or absent) if, and only if, its mode is text"
         if problem is None:
-            point = Point(Series(mode, sigma=sigma if mode.has_sigma else None, path=path),
-                          n, m=m, words=words)
+            point = Point(Series(mode, sigma=sigma if mode.has_sigma else None, path=path,
+                                 patterns=patterns), n, m=m, words=words)
             if point.series.label != entry.get("series", point.series.label):
                 problem = "names the series '%s', not '%s'" % (entry.get("series"),
                                                                point.series.label)

@@ -10,7 +10,8 @@ import sys
 
 from .folder import RUN_COLUMNS, RUNS, ENCODING, replace_file, write_rows
 SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
-                   "ms_median", "ms_min", "ms_max", "ns_per_comparison", "alignments",
+                   "ms_median", "ms_min", "ms_max", "ms_mad", "outliers",
+                   "ns_per_comparison", "alignments",
                    "comparisons_per_alignment", "expected_per_alignment", "ratio", "host"]
 
 
@@ -82,7 +83,7 @@ def shown(value, digits):
     return str(value)
 
 
-TABLE_HEADINGS = ["series", "n", "m", "runs", "failed", "median ms", "min-max ms",
+TABLE_HEADINGS = ["series", "n", "m", "runs", "failed", "median ms", "min-max ms", "MAD ms",
                   "cmp/alignment", "expected", "ratio"]
 
 
@@ -102,6 +103,7 @@ def table_cells(rows):
                                                           shown(row["ms_max"], 0))
         cells.append([row["series"], str(row["n"]), str(length), str(row["runs"]),
                       str(row["failures"]), shown(row["ms_median"], 1), span,
+                      shown(row.get("ms_mad", ""), 1),
                       shown(row["comparisons_per_alignment"], 4),
                       shown(row["expected_per_alignment"], 4), shown(row["ratio"], 4)]
                      + ([row["host"]] if several else []))

@@ -12,7 +12,9 @@ from pathlib import Path
 
 from .errors import UsageError
 
-REPORT = re.compile(rb"\A>>(.*)<<\n(?:MATCH AT BYTE (\d+)|NO MATCH)\n(-?\d+) (-?\d+)\n\Z", re.S)
+# The Windows build ends its lines with CR LF.
+REPORT = re.compile(rb"\A>>(.*)<<\r?\n(?:MATCH AT BYTE (\d+)|NO MATCH)\r?\n(-?\d+) (-?\d+)\r?\n\Z",
+                    re.S)
 
 
 def parse_report(output):

@@ -36,7 +36,8 @@ def alignments(n, m, match_position):
 
 def pool(runs):
     """Statistics of one point from its runs, each a dict with 'ok', 'count',
-    'milliseconds', 'alignments' and 'expected' (per alignment). Failed runs and
+    'milliseconds', 'alignments' and 'expected' (per alignment), the spread of the
+    times among them (see spread()). Failed runs and
     runs without alignments count as failures and add nothing else. Nanoseconds per
     comparison stay unknown (None) when every run took 0 ms: the clock could not see
     them."""
@@ -45,7 +46,7 @@ def pool(runs):
               "ms_min": None, "ms_max": None, "ns_per_comparison": None,
               "comparisons_per_alignment": None, "expected_per_alignment": None,
               "ratio": None, "alignments": 0, "comparisons": 0, "ms_total": 0,
-              "good": len(good)}
+              "good": len(good), "ms_mad": None, "outliers": None}
     if not good:
         return result
     times = [run["milliseconds"] for run in good]
@@ -57,7 +58,8 @@ def pool(runs):
                   comparisons_per_alignment=measured, expected_per_alignment=expected,
                   ratio=measured / expected if expected else None,
                   alignments=aligned, comparisons=count, ms_total=sum(times),
-                  ns_per_comparison=sum(times) * 1e6 / count if count and sum(times) else None)
+                  ns_per_comparison=sum(times) * 1e6 / count if count and sum(times) else None,
+                  **spread(times))
     return result
 
 

@@ -16,10 +16,10 @@ import statistics
 import time
 from pathlib import Path
 
-from . import plan as plans, plots, records, runner, signals, stats, texts
+from . import charts, latex, plan as plans, records, runner, signals, stats, texts
 from .errors import SweepError
 from .folder import META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, remove_scratch
-from .modes import PATTERN_FILE, TEXT_FILE, Mode, TextSample
+from .modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
 from .points import summarize
 from .version import version
 
@@ -106,10 +106,20 @@ class Sweep:
 
     # --- one run -----------------------------------------------------------------
     def pattern_for(self, point, text, repeat):
+        """(the run's pattern, None) or (None, why there is none)."""
         series = point.series
-        rng = texts.pattern_rng(self.seed, series.mode.value, series.sigma or series.path or "",
-                                point.n, point.m, repeat)
-        return series.mode.pattern(rng, series.sigma, point.m, text.sample if text else None)
+        key = (series.mode.value, series.sigma or series.path or "", point.n, point.m, repeat)
+        rng = texts.pattern_rng(self.seed, *key)
+        pattern = series.mode.pattern(rng, series.sigma, point.m, text.sample if text else None)
+        if pattern is None:
+            return None, "no %d-byte piece of the text can serve as a pattern" % point.m
+        if series.patterns is Patterns.ABSENT:
+            # A random source of its own: the cut pattern stays what cut would give.
+            pattern = absent_from(text.sample, pattern, texts.pattern_rng(self.seed, *key,
+                                                                          "absent"))
+            if pattern is None:
+                return None, NO_ABSENT
+        return pattern, None
 
     def run_point(self, point, text, repeat):
         series = point.series
@@ -117,13 +127,13 @@ class Sweep:
         row = {"mode": mode.value, "series": series.label, "n": point.n, "m": point.m or "",
                "sigma": series.sigma or "", "text": series.path or (text.kept if text else ""),
                "text_sha256": text.sha256 if text else "", "word_count": point.words or "",
-               "repeat": repeat + 1}
+               "repeat": repeat + 1,
+               "pattern_kind": getattr(series.patterns, "value", "")}
         written = None
         if mode.writes_pattern:
-            written = self.pattern_for(point, text, repeat)
+            written, why = self.pattern_for(point, text, repeat)
             if written is None:
-                row.update(exit_status="", message="no %d-byte piece of the text can serve "
-                           "as a pattern" % point.m, utc_start=runner.utc_now(),
+                row.update(exit_status="", message=why, utc_start=runner.utc_now(),
                            utc_end=runner.utc_now())
                 return row
             (self.work / PATTERN_FILE).write_bytes(written)
@@ -208,7 +218,8 @@ def clock(seconds):
 def rebuild(folder, runs, options, reporter, host_of, note=None):
     """summary.csv, the points' warnings and the charts, from the rows of runs.csv;
     host_of(point fields) names the host that ran a point, and note, when given, is
-    said under the charts' titles. Gives (summary rows, files written)."""
+    said under the charts' titles. Gives (summary rows, files written, and per
+    point its label, its number of outliers and its number of runs)."""
     out = folder.path
     points = summarize(runs)
     rows = records.summary_rows([(fields, pooled) for fields, pooled, _ in points])
@@ -221,25 +232,41 @@ def rebuild(folder, runs, options, reporter, host_of, note=None):
                  pooled) for fields, pooled, _ in points]
     for warning in stats.point_warnings(labelled):
         reporter.warn(warning)
+    spread = [(label, pooled["outliers"], pooled["good"]) for label, pooled in labelled]
     if not options.no_charts:
         date = datetime.date.today().isoformat()
-        for kind, (name, _, _) in plots.CHARTS.items():
-            text = plots.chart_script(kind, name, points, options.repeat, date, note=note)
+        for kind, (name, _, _) in charts.CHARTS.items():
+            text = charts.chart_script(kind, name, points, options.repeat, date, note=note)
             if text is None:
                 continue
-            made, problem = plots.draw(folder, name, text)
+            made, problem = charts.draw(folder, name, text)
             files += made
             if problem:
                 reporter.warn(problem)
-    return rows, files
+    return rows, files, spread
+
+
+def end_warnings(reporter, spread, cores):
+    """The outlier warning, which names the load as a likely cause when it applies,
+    or else the load warning alone; gives the load average at the end."""
+    load = records.load_average()
+    said = stats.outlier_warning(spread, load, cores)
+    if said:
+        reporter.warn(said)
+    else:
+        said = stats.load_warning(load or 0, cores)
+        if said:
+            reporter.warn("at the end, " + said)
+    return load
 
 
 def export(folder, options, rows, note=None):
-    """The end table as --export-markdown and --export-json ask; gives the files
-    written."""
+    """The end table as --export-markdown, --export-json and --export-latex ask;
+    gives the files written."""
     files = []
     for path, render in ((options.export_markdown, records.markdown_table),
-                         (options.export_json, records.json_table)):
+                         (options.export_json, records.json_table),
+                         (options.export_latex, latex.latex_table)):
         if path:
             if Path(path).resolve().parent == folder.path.resolve():
                 folder.record(Path(path).name)
@@ -261,13 +288,9 @@ def finish(sweep, options, meta, stopped):
         order = sorted(range(len(sweep.rows)), key=lambda k: sweep.order(sweep.keys[k]))
         sweep.rows = [sweep.rows[k] for k in order]
         folder.replace(RUNS, records.csv_bytes(RUN_COLUMNS, sweep.rows))
-    rows, files = rebuild(folder, sweep.rows, options, reporter,
-                          lambda fields: meta.get("host", ""))
-    load = records.load_average()
-    meta["load_average_end"] = load
-    said = stats.load_warning(load or 0, meta["cores"])
-    if said:
-        reporter.warn("at the end, " + said)
+    rows, files, spread = rebuild(folder, sweep.rows, options, reporter,
+                                  lambda fields: meta.get("host", ""))
+    meta["load_average_end"] = end_warnings(reporter, spread, meta["cores"])
     known = {(entry["mode"], entry["n"], entry["sigma"]) for entry in sweep.generated}
     earlier = [entry for entry in meta.get("texts") or [] if (entry["mode"], entry["n"],
                                                               entry["sigma"]) not in known]
@@ -293,7 +316,8 @@ def start_meta(options, plan, program, seed, argv, shard=None):
             "started_utc": runner.utc_now(),
             "seeds": {"sweep": seed,
                       "texts": "SEED:text:MODE:SIGMA:N (SHAKE-128, see the texts list)",
-                      "patterns": "random.Random('SEED:pattern:MODE:SIGMA-or-PATH:N:M:REPEAT')"},
+                      "patterns": "random.Random('SEED:pattern:MODE:SIGMA-or-PATH:N:M:REPEAT'), "
+                                  "and for absent patterns the same key ending in ':absent'"},
             "repeat": options.repeat, "keep_texts": options.keep_texts,
             "dictionary": str(options.dictionary) if options.dictionary else None,
             "timeout": options.timeout, "plan": plan.as_data()}

@@ -1,0 +1,487 @@
+"""Charts drawn by gnuplot. Each chart is one self-contained script NAME.gp (the
+data sit inside it) that writes NAME.png and NAME.svg in its own folder, so a user
+can edit the script and run `gnuplot NAME.gp` again. Building a script is pure;
+draw() runs gnuplot.
+
+Every chart follows the same rules. A measured point carries min-max error bars
+over its runs. Ranges leave headroom, so that no point sits on the frame; panels
+that share an axis share its range; log axes are labelled in powers of ten. A
+chart whose axis would have one value is not drawn. The title names exactly the
+series drawn, and a note under the chart lists the points left out and why.
+Colours are dark enough to read on white.
+
+Every text that can carry a name, a pattern or anything read from a file reaches
+gnuplot through quoted(): gnuplot expands backquotes and @macros on every line
+except inside single-quoted strings, and reads backslash escapes only in
+double-quoted ones, so a single-quoted string is taken as it is written."""
+
+import math
+import shutil
+import subprocess
+import unicodedata
+from pathlib import Path
+
+from .folder import replace_file
+from .modes import Mode
+
+from .stats import MIN_MEDIAN_MS, fit_slope, listing
+
+SIZE = "1100,640"
+
+
+def visible(character):
+    """A character as a chart shows it: control characters and bytes that were not
+    UTF-8 as \\xNN."""
+    code = ord(character)
+    if 0xDC80 <= code <= 0xDCFF:          # a byte kept by surrogateescape
+        return "\\x%02x" % (code - 0xDC00)
+    if unicodedata.category(character) in ("Cc", "Cs", "Zl", "Zp"):
+        return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code
+    return character
+
+
+def visible_text(text):
+    return "".join(visible(c) for c in str(text))
+
+
+def quoted(text):
+    """text as a gnuplot string expression that gnuplot cannot expand: single-quoted
+    pieces (a quote doubled), joined by the constant "\\n" where text has a line feed."""
+    lines = str(text).split("\n")
+    pieces = ["'" + visible_text(line).replace("'", "''") + "'"
+              for line in lines]
+    return ' . "\\n" . '.join(pieces)
+
+
+# Dark enough to read on white; no yellow. Series past the last reuse them with
+# other point shapes.
+COLOURS = ("#1f4e9c", "#c0392b", "#2e8b3e", "#7b3fa0", "#d35400", "#138d90", "#8b5a2b",
+           "#c2185b", "#4d4d4d", "#5d7a1f")
+SHAPES = (7, 5, 9, 11, 13, 15)
+SUPERSCRIPT = str.maketrans("-0123456789", "⁻⁰¹²³⁴⁵⁶⁷⁸⁹")
+TITLE_WIDTH = 70     # characters of a title line, which centres over the plot
+BAND = 0.02          # the fit chart's band: measured within 2% of expected
+
+
+def colour(k):
+    """The line colour and point shape of the k-th series (from 1)."""
+    return 'lc rgb "%s" pt %d' % (COLOURS[(k - 1) % len(COLOURS)],
+                                  SHAPES[(k - 1) // len(COLOURS) % len(SHAPES)])
+
+
+def show_number(value):
+    """1000000 -> 10⁶; other values as written."""
+    if value >= 100 and math.log10(value).is_integer():
+        return power_of_ten(round(math.log10(value)))
+    return str(value)
+
+
+def power_of_ten(exponent):
+    """10 with a superscript exponent, as a tick label: 10⁶."""
+    return "10" + str(exponent).translate(SUPERSCRIPT)
+
+
+def values_phrase(name, values):
+    values = sorted(set(values))
+    if not values:
+        return None
+    if len(values) > 4:
+        return "%s=%s..%s" % (name, show_number(values[0]), show_number(values[-1]))
+    return "%s=%s" % (name, ", ".join(show_number(v) for v in values))
+
+
+def title(what, points, repeats, date):
+    """'what - n=10^6 - σ=2, 4 - worst case - 3 repeats - date' from the points
+    drawn: the σ of uniform texts, and every other series by its name; repeats is
+    a number, or the numbers of several sweeps ('1, 3 repeats')."""
+    parts = []
+    phrase = values_phrase("n", [f["n"] for f, _, _ in points if f["n"] != ""])
+    if phrase:
+        parts.append(phrase)
+    phrase = values_phrase("σ", [f["sigma"] for f, _, _ in points
+                                 if f["mode"] is Mode.UNIFORM and f["sigma"] != ""])
+    if phrase:
+        parts.append(phrase)
+    named = []
+    for fields, _, _ in points:
+        if fields["mode"] is not Mode.UNIFORM and fields["series"] not in named:
+            named.append(fields["series"])
+    parts += sorted(named)
+    counts = sorted({repeats} if isinstance(repeats, int) else set(repeats or ()))
+    if counts:
+        parts.append("%s repeat%s" % (", ".join(str(count) for count in counts),
+                                      "" if counts == [1] else "s"))
+    parts.append(date)
+    lines = [what, ""]
+    for part in parts:
+        if lines[-1] and len(lines[-1]) + len(part) > TITLE_WIDTH:
+            lines.append("")
+        lines[-1] += (" — " if lines[-1] else "") + part
+    return "\n".join(lines)
+
+
+def datablock(name, rows):
+    return "$%s << EOD\n%s\nEOD\n" % (name, "\n".join(" ".join("%r" % value for value in row)
+                                                      for row in rows))
+
+
+def point_label(fields, prefix=""):
+    length = "m=%s" % fields["m"] if fields["m"] != "" else "%s words" % fields["word_count"]
+    return "%s%s n=%s %s" % (prefix, fields["series"], show_number(fields["n"]), length)
+
+
+def left_out_note(left):
+    """The note under a chart: [(point label, why)] -> text, or None."""
+    reasons = []
+    for _, why in left:
+        if why not in reasons:
+            reasons.append(why)
+    if not reasons:
+        return None
+    return "left out: " + "; ".join(
+        "%s: %s" % (why, listing([label for label, reason in left if reason == why], most=3)
+                    .replace("; ", ", ")) for why in reasons)
+
+
+def linear_range(values, low=None):
+    """[bottom:top] with a tenth of the values' span as headroom on each side, the
+    bottom no lower than low when given."""
+    values = list(values) or [0.0, 1.0]
+    small, large = min(values), max(values)
+    span = large - small or abs(large) * 0.1 or 1.0
+    bottom = small - 0.1 * span
+    return "[%r:%r]" % (bottom if low is None else max(low, bottom), large + 0.1 * span)
+
+
+def log_bottom(values):
+    """The bottom of a log axis over the positive values."""
+    return 10 ** (math.log10(min([value for value in values if value > 0] or [1])) - 0.1)
+
+
+def log_range(values):
+    """(range, tics) of a log axis over the positive values: a margin of a tenth of
+    a decade on each side, a tick at each power of ten (every second, third...
+    when there are many), labelled 10⁵."""
+    values = [value for value in values if value > 0] or [1]
+    low = math.log10(log_bottom(values))
+    high = math.log10(max(values)) + 0.1
+    first, last = math.floor(low), math.ceil(high)
+    step = max(1, -(-(last - first) // 8))
+    tics = ", ".join("%s %r" % (quoted(power_of_ten(k)), 10.0 ** k)
+                     for k in range(first, last + 1, step))
+    return "[%r:%r]" % (10 ** low, 10 ** high), "(%s)" % tics
+
+
+def log_axis(axis, values):
+    """gnuplot settings of a log axis over values."""
+    span, tics = log_range(values)
+    return "set logscale %s\nset %srange %s\nset %stics %s\nset m%stics 10\n" % (
+        axis, axis, span, axis, tics, axis)
+
+
+def note_settings(left):
+    """A label under the chart listing the points left out, and room for it."""
+    note = left_out_note(left)
+    if note is None:
+        return ""
+    return ("set bmargin 6\nset label 100 %s at screen 0.01, screen 0.025 left font \",9\"\n"
+            % quoted(note))
+
+
+def script(name, settings, blocks, plot_body):
+    """A gnuplot script writing name.png and name.svg."""
+    return "".join([
+        "# Drawn by seekmark-sweep; edit it and run it with gnuplot in this folder.\n",
+        "set encoding utf8\n",
+        *blocks,
+        settings,
+        'do for [format in "png svg"] {\n',
+        '    if (format eq "png") {\n',
+        '        set terminal pngcairo noenhanced size %s font "sans,11"\n' % SIZE,
+        '    } else {\n',
+        '        set terminal svg noenhanced size %s dynamic font "sans,11"\n' % SIZE,
+        '    }\n',
+        '    set output %s . "." . format\n' % quoted(name),
+        plot_body,
+        "    set output\n",
+        "}\n"])
+
+
+def series_title(fields, prefix, several_n):
+    label = prefix + fields["series"]
+    return label + (", n=%s" % show_number(fields["n"]) if several_n else "")
+
+
+def run_ratios(runs):
+    return [run["count"] / run["alignments"] for run in runs
+            if run["ok"] and run["alignments"] > 0]
+
+
+def failed(points, prefix_of, keep=lambda fields: True):
+    """The points without a good run, as (label, why) for the note."""
+    return [(point_label(fields, prefix_of(fields)), "failed") for fields, pooled, _ in points
+            if keep(fields) and pooled["comparisons_per_alignment"] is None]
+
+
+def per_alignment_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
+    """Comparisons per alignment against m: each point pooled over its runs, with the
+    runs' min-max, and the expectation, one series per sigma or text (and n). None
+    unless two or more m have data."""
+    groups, order, drawn = {}, [], []
+    for fields, pooled, runs in points:
+        if pooled["comparisons_per_alignment"] is None:
+            continue
+        key = (prefix_of(fields), fields["series"], fields["n"])
+        if key not in groups:
+            order.append(key)
+            groups[key] = (fields, [])
+        ratios = run_ratios(runs)
+        groups[key][1].append((pooled["m_mean"], pooled["comparisons_per_alignment"],
+                               min(ratios), max(ratios), pooled["expected_per_alignment"]))
+        drawn.append((fields, pooled, runs))
+    if len({row[0] for _, rows in groups.values() for row in rows}) < 2:
+        return None
+    several_n = len({key[2] for key in order}) > 1
+    blocks, plots, tops = [], [], []
+    for k, key in enumerate(order, start=1):
+        fields, rows = groups[key]
+        label = series_title(fields, key[0], several_n)
+        blocks.append(datablock("point%d" % k, sorted(rows)))
+        tops += [value for row in rows for value in row[1:]]
+        plots.append("$point%d using 1:2:3:4 with yerrorbars ps 0.8 lw 1.5 %s title %s"
+                     % (k, colour(k), quoted(label)))
+        plots.append("$point%d using 1:5 with lines lw 2 dt 2 %s title %s"
+                     % (k, colour(k), quoted(label + ": expected")))
+    largest = max(row[0] for _, rows in groups.values() for row in rows)
+    settings = "".join([
+        "set title %s\n" % quoted(title(what, drawn, repeats, date)),
+        "set xlabel \"pattern length m (bytes)\"\n",
+        "set ylabel \"comparisons per alignment (pooled; bars: min–max of runs; "
+        "dashed: expected)\"\n",
+        "set xrange [0:%r]\nset yrange %s\n" % (largest + 1, linear_range(tops, low=0)),
+        "set grid\nset key outside right top\n",
+        note_settings(failed(points, prefix_of))])
+    return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
+
+
+def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
+    """Comparisons and milliseconds against n, log-log, one series per series and m,
+    each point with its runs' min-max, the fitted slope in the legend (for
+    milliseconds, fitted to medians of 10 ms or more only). Both panels share the
+    n axis. None unless some series has two or more n."""
+    groups, order = {}, []
+    for fields, pooled, runs in points:
+        if pooled["comparisons_per_alignment"] is None:
+            continue
+        length = fields["m"] if fields["m"] != "" else "%s words" % fields["word_count"]
+        key = (prefix_of(fields) + fields["series"], length)
+        if key not in groups:
+            order.append(key)
+            groups[key] = []
+        good = [run for run in runs if run["ok"] and run["alignments"] > 0]
+        counts = [run["count"] for run in good]
+        groups[key].append((fields["n"], pooled["comparisons"] / pooled["good"],
+                            min(counts), max(counts), pooled["ms_median"], pooled["ms_min"],
+                            pooled["ms_max"], (fields, pooled, runs)))
+    order = [key for key in order if len({row[0] for row in groups[key]}) > 1]
+    if not order:
+        return None
+    blocks, left, right, drawn, missing = [], [], [], [], []
+    counted, timed_values, lengths = [], [], []
+    for k, key in enumerate(order, start=1):
+        rows = sorted(groups[key], key=lambda row: row[0])
+        drawn += [row[7] for row in rows]
+        lengths += [row[0] for row in rows]
+        counts = [row[:4] for row in rows if row[1] > 0]
+        times = [(row[0], row[4], row[5], row[6]) for row in rows if row[4] > 0]
+        missing += [(point_label(row[7][0], prefix_of(row[7][0])), "0 ms on a log axis")
+                    for row in rows if row[4] <= 0]
+        counted += [value for row in counts for value in row[1:]]
+        timed_values += [value for row in times for value in row[1:] if value > 0]
+        name = "%s, m=%s" % key if not str(key[1]).endswith("words") else "%s, %s" % key
+        blocks.append(datablock("count%d" % k, counts))
+        blocks.append(("ms%d" % k, times))
+        timed = [(n, t) for n, t, _, _ in times if t >= MIN_MEDIAN_MS]
+        for target, data, pairs, fitted in ((left, "count", counts, counts),
+                                            (right, "ms", times, timed)):
+            slope = fit_slope([pair[:2] for pair in fitted])
+            label = name + (": slope %.2f" % slope if slope is not None else "")
+            if pairs:
+                target.append("$%s%d using 1:2:3:4 with yerrorlines lw 2 %s title %s"
+                              % (data, k, colour(k), quoted(label)))
+    # The lower end of an error bar at 0 ms cannot be drawn on a log axis (gnuplot
+    # would drop the bar): it stops at the frame.
+    bottom = log_bottom(timed_values)
+    blocks = [datablock(block[0], [(n, t, low if low > 0 else bottom, high)
+                                   for n, t, low, high in block[1]])
+              if isinstance(block, tuple) else block for block in blocks]
+    missing = failed(points, prefix_of) + missing
+    chart_title = title(what, drawn, repeats, date)
+    settings = "".join([
+        "set grid\nset key left top\n",
+        "set xlabel \"text length n (bytes)\"\n",
+        log_axis("x", lengths)])
+    panels = [("comparisons (mean per run; bars: min–max)", left, counted),
+              ("milliseconds (median; bars: min–max)", right, timed_values)]
+    panels = [panel for panel in panels if panel[1]]
+    note = note_settings(missing)
+    body = "    set multiplot layout 1,%d title %s\n" % (len(panels), quoted(chart_title))
+    for index, (label, plotted, values) in enumerate(panels):
+        body += "    " + log_axis("y", values).replace("\n", "\n    ")
+        body += "set ylabel %s\n" % quoted(label)
+        if note:
+            body += "    " + note.replace("\n", "\n    ") if index == 0 else \
+                "    unset label 100\n"
+        body += "    plot %s\n" % ", \\\n         ".join(plotted)
+    body += "    unset multiplot\n"
+    return blocks, settings, body
+
+
+def sigma_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
+    """Nanoseconds per comparison against sigma, pooled over m and repeats, with the
+    runs' min-max, one series per n, from the points whose median is long enough
+    to time. None unless two or more sigma have such points."""
+    totals, drawn, left = {}, [], []
+    for fields, pooled, runs in points:
+        if fields["mode"] is not Mode.UNIFORM:
+            continue
+        if not pooled["comparisons"]:
+            left += failed([(fields, pooled, runs)], prefix_of)
+            continue
+        # Runs shorter than MIN_MEDIAN_MS are mostly clock granularity.
+        if pooled["ms_median"] < MIN_MEDIAN_MS:
+            left.append((point_label(fields, prefix_of(fields)),
+                         "median under %d ms" % MIN_MEDIAN_MS))
+            continue
+        key = (prefix_of(fields), fields["n"])
+        ms, count, each = totals.setdefault(key, {}).get(fields["sigma"], (0, 0, []))
+        each = each + [run["milliseconds"] * 1e6 / run["count"] for run in runs
+                       if run["ok"] and run["count"] > 0]
+        totals[key][fields["sigma"]] = (ms + pooled["ms_total"], count + pooled["comparisons"],
+                                        each)
+        drawn.append((fields, pooled, runs))
+    keys = [key for key in totals if len(totals[key]) > 1]
+    if not keys:
+        return None
+    drawn = [point for point in drawn if (prefix_of(point[0]), point[0]["n"]) in keys]
+    blocks, plots, tops, sigmas = [], [], [], set()
+    for k, key in enumerate(keys, start=1):
+        rows = [(sigma, ms * 1e6 / count, min(each), max(each))
+                for sigma, (ms, count, each) in sorted(totals[key].items())]
+        sigmas |= {row[0] for row in rows}
+        tops += [row[3] for row in rows]
+        blocks.append(datablock("ns%d" % k, rows))
+        plots.append("$ns%d using 1:2:3:4 with yerrorlines lw 2 %s title %s"
+                     % (k, colour(k), quoted("%sn=%s" % (key[0], show_number(key[1])))))
+    settings = "".join([
+        "set title %s\n" % quoted(title(what, drawn, repeats, date)),
+        "set logscale x 2\nset xrange [%r:%r]\n" % (min(sigmas) / 1.4, max(sigmas) * 1.4),
+        "set xtics (%s)\n" % ", ".join("%d" % sigma for sigma in sorted(sigmas)),
+        "set yrange %s\nset grid\nset key right top\n" % linear_range(tops + [0], low=0),
+        "set xlabel \"alphabet size σ\"\n",
+        "set ylabel \"nanoseconds per comparison (bars: min–max of runs)\"\n",
+        note_settings(left)])
+    return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
+
+
+def fit_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
+    """The pooled measured/expected ratio of each point against m (or, when m does
+    not vary, against n), with a band at ±2% and a line at 1. None unless that
+    axis has two or more values."""
+    good = [(fields, pooled, runs) for fields, pooled, runs in points
+            if pooled["ratio"] is not None]
+    by_m = len({pooled["m_mean"] for _, pooled, _ in good}) > 1
+    if not by_m and len({fields["n"] for fields, _, _ in good}) < 2:
+        return None
+    groups, order = {}, []
+    for fields, pooled, runs in good:
+        if by_m:
+            key, x = (prefix_of(fields) + fields["series"], fields["n"]), pooled["m_mean"]
+        else:
+            key, x = (prefix_of(fields) + fields["series"], fields["m"] if fields["m"] != ""
+                      else "%s words" % fields["word_count"]), fields["n"]
+        if key not in groups:
+            order.append(key)
+            groups[key] = []
+        groups[key].append((x, pooled["ratio"]))
+    several = len({key[1] for key in order}) > 1
+    blocks, plots, ratios = [], [], [1 - BAND, 1 + BAND]
+    for k, key in enumerate(order, start=1):
+        rows = sorted(groups[key])
+        ratios += [ratio for _, ratio in rows]
+        blocks.append(datablock("ratio%d" % k, rows))
+        name = key[0]
+        if several:
+            name += (", n=%s" % show_number(key[1]) if by_m else
+                     ", %s" % key[1] if str(key[1]).endswith("words") else ", m=%s" % key[1])
+        plots.append("$ratio%d using 1:2 with linespoints lw 1.5 %s title %s"
+                     % (k, colour(k), quoted(name)))
+    low, high = min(ratios), max(ratios)
+    pad = 0.1 * (high - low)
+    xs = [x for rows in groups.values() for x, _ in rows]
+    if by_m:
+        axis = ("set xlabel \"pattern length m (bytes)\"\nset xrange [0:%r]\n"
+                % (max(xs) + 1))
+    else:
+        axis = "set xlabel \"text length n (bytes)\"\n" + log_axis("x", xs)
+    settings = "".join([
+        "set title %s\n" % quoted(title(what, good, repeats, date)),
+        axis,
+        "set ylabel \"measured / expected comparisons per alignment (pooled)\"\n",
+        "set yrange [%r:%r]\nset grid\nset key outside right top\n" % (low - pad, high + pad),
+        "set object 1 rect from graph 0, first %r to graph 1, first %r behind "
+        "fillcolor rgb \"#dde6f0\" fillstyle solid 1.0 noborder\n" % (1 - BAND, 1 + BAND),
+        note_settings(failed(points, prefix_of))])
+    plots = ["1 with lines lw 2 lc rgb \"black\" title \"expected (1)\"",
+             "keyentry with boxes fillcolor rgb \"#dde6f0\" fillstyle solid 1.0 noborder "
+             "title \"within ±2%\""] + plots
+    return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
+
+
+CHARTS = {
+    "m": ("per-alignment", "Comparisons per alignment", per_alignment_chart),
+    "n": ("growth-n", "Growth with n", growth_chart),
+    "sigma": ("sigma", "Time per comparison", sigma_chart),
+    "ratio": ("fit", "Measured against expected comparisons", fit_chart),
+}
+
+
+def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: "", note=None):
+    """The script for one kind of chart ('m', 'n', 'sigma' or 'ratio'), or None
+    without data; a note, when given, is said under the chart above the list of
+    points left out."""
+    _, what, build = CHARTS[kind]
+    built = build(points, what, repeats, date, prefix_of)
+    if built is None:
+        return None
+    blocks, settings, body = built
+    if note:
+        settings += ("set bmargin 7\nset label 101 %s at screen 0.01, screen 0.06 left "
+                     "font \",9\"\n" % quoted(note))
+    return script(name, settings, blocks, body)
+
+
+def chart_files(name):
+    return [name + suffix for suffix in (".gp", ".png", ".svg")]
+
+
+def draw(folder, name, text):
+    """Writes name.gp in folder (a Folder, which lists what is written, or a path) and
+    runs gnuplot there; gives the files written and a note when nothing could be
+    drawn."""
+    if hasattr(folder, "record"):
+        for file in chart_files(name):
+            folder.record(file)
+        folder = folder.path
+    folder = Path(folder)
+    gp = folder / (name + ".gp")
+    replace_file(gp, text.encode("utf-8", "surrogateescape"))
+    if shutil.which("gnuplot") is None:
+        return [gp], "gnuplot is not installed (Debian: gnuplot-nox); %s kept" % gp
+    done = subprocess.run(["gnuplot", gp.name], cwd=folder, capture_output=True, check=False)
+    made = [path for path in (folder / (name + ".png"), folder / (name + ".svg"))
+            if path.exists()]
+    if done.returncode != 0:
+        message = done.stderr.decode("utf-8", "replace").strip().splitlines()
+        return [gp] + made, "gnuplot failed on %s: %s" % (gp, message[-1] if message else "")
+    return [gp] + made, None

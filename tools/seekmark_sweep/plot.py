@@ -1,0 +1,62 @@
+"""`seekmark-sweep plot DIR... --out FILE`: several sweeps in one chart. When the
+same series (say σ=2) comes from several sweeps, the legend names each by its
+sweep's folder. Existing chart files are replaced only with --force."""
+
+import datetime
+from pathlib import Path
+
+from . import charts
+from .errors import UsageError
+from .folder import read_sweep
+from .points import summarize
+
+
+def chart_target(out, force):
+    """The chart's folder and name from --out FILE; refuses to overwrite without
+    force, and names gnuplot cannot write as they are."""
+    target = Path(out)
+    if target.suffix in (".png", ".svg", ".gp"):
+        target = target.with_suffix("")
+    if not target.name or any(charts.visible(c) != c for c in target.name):
+        raise UsageError("--out %s: a chart name needs printable characters only"
+                         % charts.visible_text(out))
+    if not target.parent.is_dir():
+        raise UsageError("--out %s: no folder %s" % (out, target.parent))
+    present = [target.parent / name for name in charts.chart_files(target.name)
+               if (target.parent / name).exists() or (target.parent / name).is_symlink()]
+    if present and not force:
+        raise UsageError("--out %s: %s exists; add --force to replace it"
+                         % (out, ", ".join(str(path) for path in present)))
+    return target, present
+
+
+def plot_folders(folders, out, against, force, reporter):
+    target, present = chart_target(out, force)
+    points, repeats = [], set()
+    for folder in folders:
+        _, rows = read_sweep(folder, need_meta=False)
+        name = Path(folder).resolve().name
+        for fields, pooled, runs in summarize(rows):
+            points.append((dict(fields, sweep=name), pooled, runs))
+        # The repeats each sweep ran, from its rows: meta.json may be missing.
+        if rows:
+            repeats.add(max(row["repeat"] for row in rows))
+    # Name the sweep in the legend only where the same series comes from several.
+    sweeps_of = {}
+    for fields, _, _ in points:
+        sweeps_of.setdefault(fields["series"], set()).add(fields["sweep"])
+    several = any(len(names) > 1 for names in sweeps_of.values())
+    text = charts.chart_script(against, target.name, points, repeats,
+                              datetime.date.today().isoformat(),
+                              prefix_of=lambda fields: fields["sweep"] + ": " if several else "")
+    if text is None:
+        raise UsageError("the sweeps hold no data for a chart against %s" % against)
+    for path in present:       # --force: gnuplot writes new files, not through old links
+        path.unlink()
+    made, problem = charts.draw(target.parent, target.name, text)
+    print("files written:\n" + "".join("  %s\n" % path for path in made), end="", flush=True)
+    if problem:
+        reporter.warn(problem)
+        return 1
+    return 0
+
