@@ -21,7 +21,7 @@ sys.path.insert(0, sys.argv.pop(1))
 from seekmark_sweep import axes, charts, points, records, runner, stats, texts
 from seekmark_sweep import plan as grid
 from seekmark_sweep import folder
-from seekmark_sweep.modes import Mode
+from seekmark_sweep.modes import Mode, Patterns
 from seekmark_sweep.errors import UsageError
 from seekmark_sweep.version import version_from_cmake
 
@@ -348,6 +348,25 @@ class Shards(unittest.TestCase):
                     grid.from_data(edited, "meta.json")
         with self.assertRaisesRegex(UsageError, "twice"):
             grid.from_data(dict(data, points=[first, first]), "meta.json")
+
+    def test_a_recorded_plan_keeps_the_kind_of_pattern_of_a_text(self):
+        # A resumed or merged sweep of absent patterns must not go on with cut ones.
+        for kind in Patterns:
+            with self.subTest(kind=kind.value):
+                plan = grid.Plan(grid.groups(grid.Axes(
+                    texts=["/data/t.txt"], pattern_lengths=[2, 5], patterns=kind),
+                    {"/data/t.txt": 1000}), 2)
+                data = json.loads(json.dumps(plan.as_data()))
+                again = grid.from_data(data, "meta.json")
+                self.assertEqual(again.groups, plan.groups)
+                self.assertEqual([point.series.patterns for point in again.points],
+                                 [kind, kind])
+                self.assertEqual(grid.plan_hash(data), grid.plan_hash(again.as_data()))
+                first = data["points"][0]
+                for value in ("sideways", None):
+                    with self.assertRaisesRegex(UsageError, "plan point 1"):
+                        grid.from_data(dict(data, points=[dict(first, patterns=value)]),
+                                       "meta.json")
 
 
 class Safety(unittest.TestCase):
