@@ -510,6 +510,16 @@ class Stopping(SweepCase):
                 self.assertIn(b"files written", out)
                 shutil.rmtree(self.out)
 
+    def timed_out(self, programs, grid, timeout, runs):
+        """A sweep of runs runs over n=50 whose every run passes the time limit."""
+        done = self.sweep("run", *grid, "--text-lengths", "50", "--repeat", "1", "--timeout",
+                          str(timeout), "--no-charts", "--out", str(self.out), "--programs",
+                          str(programs), timeout=60)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual([row["message"] for row in read_csv(self.out / "runs.csv")],
+                         ["timed out after %d s" % timeout] * runs)
+        return done
+
     def test_a_run_past_its_time_limit_is_killed_with_its_children(self):
         programs = self.folder / "hanging"
         programs.mkdir()
@@ -522,17 +532,11 @@ class Stopping(SweepCase):
                           "echo $! >> '%s'\n"
                           "sleep 300\n" % children)
         script.chmod(0o755)
-        done = self.sweep("run", "--worst-case", "--text-lengths", "50", "--pattern-lengths",
-                          "2,3", "--repeat", "1", "--timeout", "1", "--no-charts",
-                          "--out", str(self.out), "--programs", str(programs), timeout=60)
-        self.assertEqual(done.returncode, 1, done.stderr)
-        runs = read_csv(self.out / "runs.csv")
-        self.assertEqual([row["message"] for row in runs], ["timed out after 1 s"] * 2)
+        self.timed_out(programs, ["--worst-case", "--pattern-lengths", "2,3"], 1, 2)
         self.assertEqual(json.loads((self.out / "meta.json").read_text())["timeout"], 1)
         # A loaded machine may end a run before its shell started the child.
         for pid in (children.read_text().split() if children.exists() else []):
             self.assertFalse(running(pid), "child %s still runs" % pid)
-
 
     def test_a_generator_that_hangs_is_ended_with_its_run(self):
         # seekmark runs its generators in process groups of their own; the sweep
@@ -544,12 +548,7 @@ class Stopping(SweepCase):
         generator = programs / "flipbrew.exe"
         generator.write_text("#!/bin/sh\necho $$ >> '%s'\nexec sleep 300\n" % children)
         generator.chmod(0o755)
-        done = self.sweep("run", "--binary", "--text-lengths", "50", "--pattern-lengths",
-                          "2", "--repeat", "1", "--timeout", "2", "--no-charts",
-                          "--out", str(self.out), "--programs", str(programs), timeout=60)
-        self.assertEqual(done.returncode, 1, done.stderr)
-        runs = read_csv(self.out / "runs.csv")
-        self.assertEqual([row["message"] for row in runs], ["timed out after 2 s"])
+        done = self.timed_out(programs, ["--binary", "--pattern-lengths", "2"], 2, 1)
         self.assertTrue(children.exists(), done.stderr)
         for pid in children.read_text().split():
             self.assertFalse(running(pid), "generator %s still runs" % pid)
