@@ -52,7 +52,6 @@ TEST(CopyWords, EndsAtTheEndOfTheDictionary) {
     }
 }
 
-
 TEST(CopyWords, AgreesWithACharacterByCharacterCopyOnLargeDictionaries) {
     std::mt19937 engine(99);
     for (int round = 0; round < 200; ++round) {

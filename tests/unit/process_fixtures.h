@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace unit {
 
@@ -71,6 +73,52 @@ class FindProgram : public testing::Test {
     std::filesystem::path root_;
     std::filesystem::path previous_;
     std::string searchPath_;
+};
+
+// Runs the stand-in generator, copied into a fresh current directory as
+// CHILD: without a plan it records its arguments in "args.log" and exits 0;
+// follow() gives it a plan.
+class RunProgram : public testing::Test {
+  protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() / (std::string("seekmark-run-") + test->name() + "-" +
+                                             std::to_string(std::random_device{}()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        fs::copy_file(STAND_IN_PROGRAM, root_ / CHILD);
+        previous_ = fs::current_path();
+        fs::current_path(root_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(root_);
+    }
+
+    // Makes the child carry out `plan` (lines as the stand-in reads them).
+    void follow(const std::string& plan) const {
+        std::ofstream(root_ / (std::string(CHILD) + ".plan"), std::ios::binary) << plan;
+    }
+
+    // The arguments that the child received, as it recorded them.
+    [[nodiscard]] std::vector<std::string> received(const std::vector<std::string>& arguments) {
+        std::filesystem::remove(root_ / "args.log");
+        EXPECT_EQ(platform::runProgram(CHILD, arguments), platform::ProgramRun::Succeeded);
+        std::ifstream in(root_ / "args.log", std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        // The first line is the name that it ran under.
+        EXPECT_FALSE(lines.empty());
+        EXPECT_EQ(lines.empty() ? "" : lines.front(), CHILD);
+        return {lines.begin() + (lines.empty() ? 0 : 1), lines.end()};
+    }
+
+    static constexpr const char* CHILD = "child program.exe";
+    std::filesystem::path root_;
+    std::filesystem::path previous_;
 };
 
 } // namespace unit
