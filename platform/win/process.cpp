@@ -61,10 +61,10 @@ std::optional<std::string> system::findIn(std::string_view directory, std::strin
         path += '\\';
     }
     path += name;
-    if (isProgramFile(path)) {
-        return path;
+    if (!isProgramFile(path)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return path;
 }
 
 const char system::PATH_LIST_SEPARATOR = ';';
