@@ -3,16 +3,14 @@
 // Used only inside platform/: the narrow calls that each system provides, so
 // that the code around them is written once.
 
+#include "platform/process.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace platform {
-enum class ProgramRun;
-}
 
 namespace platform::system {
 
