@@ -18,26 +18,40 @@ namespace unit {
 // system's own process test defines it.
 extern const char PATH_LIST_SEPARATOR;
 
-// Runs each test in a fresh folder holding `here/` (the current directory)
-// and two search-path directories `first/` and `second/`.
-class FindProgram : public testing::Test {
+// Each test in a fresh folder of its own, removed afterwards, with the
+// current directory put back as it was.
+class InFreshFolder : public testing::Test {
   protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / (std::string("seekmark-find-") + test->name() + "-" +
-                                             std::to_string(std::random_device{}()));
+        root_ = fs::temp_directory_path() /
+                (std::string("seekmark-") + test->test_suite_name() + "-" + test->name() + "-" +
+                 std::to_string(std::random_device{}()));
         fs::remove_all(root_);
-        for (const char* dir : {"here", "first", "second"}) {
-            fs::create_directories(root_ / dir);
-        }
+        fs::create_directories(root_);
         previous_ = fs::current_path();
-        fs::current_path(root_ / "here");
-        searchPath_ = searchPath({"first", "second"});
     }
     void TearDown() override {
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(root_);
+    }
+
+    std::filesystem::path root_;
+    std::filesystem::path previous_;
+};
+
+// Runs each test in a fresh folder holding `here/` (the current directory)
+// and two search-path directories `first/` and `second/`.
+class FindProgram : public InFreshFolder {
+  protected:
+    void SetUp() override {
+        InFreshFolder::SetUp();
+        for (const char* dir : {"here", "first", "second"}) {
+            std::filesystem::create_directories(root_ / dir);
+        }
+        std::filesystem::current_path(root_ / "here");
+        searchPath_ = searchPath({"first", "second"});
     }
 
     // The folders under the root as a search path, in the given order.
@@ -70,30 +84,18 @@ class FindProgram : public testing::Test {
         return found && std::filesystem::equivalent(*found, root_ / dir / name);
     }
 
-    std::filesystem::path root_;
-    std::filesystem::path previous_;
     std::string searchPath_;
 };
 
 // Runs the stand-in generator, copied into a fresh current directory as
 // CHILD: without a plan it records its arguments in "args.log" and exits 0;
 // follow() gives it a plan.
-class RunProgram : public testing::Test {
+class RunProgram : public InFreshFolder {
   protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / (std::string("seekmark-run-") + test->name() + "-" +
-                                             std::to_string(std::random_device{}()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        fs::copy_file(STAND_IN_PROGRAM, root_ / CHILD);
-        previous_ = fs::current_path();
-        fs::current_path(root_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(root_);
+        InFreshFolder::SetUp();
+        std::filesystem::copy_file(STAND_IN_PROGRAM, root_ / CHILD);
+        std::filesystem::current_path(root_);
     }
 
     // Makes the child carry out `plan` (lines as the stand-in reads them).
@@ -117,8 +119,6 @@ class RunProgram : public testing::Test {
     }
 
     static constexpr const char* CHILD = "child program.exe";
-    std::filesystem::path root_;
-    std::filesystem::path previous_;
 };
 
 } // namespace unit
