@@ -37,9 +37,9 @@ void closeDescriptor(int descriptor);
 // What separates the folders of the search path.
 extern const char PATH_LIST_SEPARATOR;
 
-// The path of the program `name` in `folder` (one entry of the search path,
+// The path of the program `name` in `directory` (one entry of the search path,
 // as written there), as this system looks for it; nullopt when there is none.
-[[nodiscard]] std::optional<std::string> findIn(std::string_view folder, std::string_view name);
+[[nodiscard]] std::optional<std::string> findIn(std::string_view directory, std::string_view name);
 
 // Starts the program at `path`, found under `name`, and waits for it, as
 // runProgram describes.

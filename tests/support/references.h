@@ -46,7 +46,7 @@ inline Search search(std::string_view text, std::string_view pattern) {
 // consumed without being counted. Gives nullopt at the end of the dictionary.
 inline std::optional<std::string> copyWords(std::string_view dictionary,
                                             std::span<const std::int32_t> entries) {
-    auto next = dictionary.begin();
+    std::string_view::const_iterator next = dictionary.begin();
     std::int64_t counter = 1;
     std::vector<std::string> copied;
     for (const std::int32_t entry : entries) {

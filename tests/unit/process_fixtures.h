@@ -113,9 +113,12 @@ class RunProgram : public InFreshFolder {
             lines.push_back(line);
         }
         // The first line is the name that it ran under.
-        EXPECT_FALSE(lines.empty());
-        EXPECT_EQ(lines.empty() ? "" : lines.front(), CHILD);
-        return {lines.begin() + (lines.empty() ? 0 : 1), lines.end()};
+        if (lines.empty() || lines.front() != CHILD) {
+            ADD_FAILURE() << "the child did not record the name it ran under";
+            return {};
+        }
+        lines.erase(lines.begin());
+        return lines;
     }
 
     static constexpr const char* CHILD = "child program.exe";
