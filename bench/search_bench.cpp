@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+using namespace seekmark;
+
 namespace {
 
 constexpr std::size_t TEXT_SIZE = std::size_t{64} << 20;

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
+using namespace seekmark;
+
 int main() {
     constexpr std::size_t TEXT_SIZE = std::size_t{64} << 20;
     const struct {

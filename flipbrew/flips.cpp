@@ -1,5 +1,7 @@
 #include "flipbrew/flips.h"
 
+namespace flipbrew {
+
 std::uint64_t FlipSource::next() {
     // splitmix64: cheap, and every seed gives a well-mixed sequence.
     state_ += 0x9E3779B97F4A7C15ULL;
@@ -20,3 +22,5 @@ void FlipSource::fill(std::span<char> out) {
         --bitsLeft_;
     }
 }
+
+} // namespace flipbrew

@@ -5,10 +5,10 @@
 //   flipbrew <output file> <length>
 
 #include "flipbrew/flips.h"
+#include "inputs/number.h"
 #include "platform/about.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/number.h"
 #include "platform/startup.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ constexpr platform::About ABOUT{
     "flipbrew", "flipbrew <output file> <length>\n",
     "Writes a random string of that many '0' and '1' characters, with no line end."};
 
-bool writeFlips(std::FILE* out, std::int64_t length, FlipSource& source) {
+bool writeFlips(std::FILE* out, std::int64_t length, flipbrew::FlipSource& source) {
     std::array<char, CHUNK> chunk{};
     while (length > 0) {
         const auto size = static_cast<std::size_t>(std::min<std::int64_t>(length, CHUNK));
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: flipbrew <output file> <length>\n", stderr);
         return 1;
     }
-    const std::int32_t length = platform::atol32(argv[2]);
+    const std::int32_t length = inputs::atol32(argv[2]);
     if (length < 0) {
         std::fprintf(stderr, "flipbrew: invalid length: %s\n", argv[2]);
         return 1;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "flipbrew: unable to open file for writing: %s\n", argv[1]);
         return 1;
     }
-    FlipSource source(static_cast<std::uint64_t>(platform::calendarSecond()));
+    flipbrew::FlipSource source(static_cast<std::uint64_t>(platform::calendarSecond()));
     if (!writeFlips(out.get(), length, source) || !platform::closeOutput(std::move(out))) {
         std::fprintf(stderr, "flipbrew: unable to write file: %s\n", argv[1]);
         return 1;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace wordbrew;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;

@@ -1,7 +1,7 @@
 // atol32 on arbitrary bytes, against the value computed another way: the
 // digits' place values taken modulo 2^32 one by one.
 
-#include "platform/number.h"
+#include "inputs/number.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -35,7 +35,7 @@ std::int32_t byPlaceValues(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (platform::atol32(text) != byPlaceValues(text)) {
+    if (inputs::atol32(text) != byPlaceValues(text)) {
         std::abort();
     }
     return 0;

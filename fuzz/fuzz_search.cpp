@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+using namespace seekmark;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;

@@ -1,7 +1,7 @@
 #include "inputs/sources.h"
 
 #include "inputs/command.h"
-#include "platform/number.h"
+#include "inputs/number.h"
 #include "platform/process.h"
 
 #include <cstdio>
@@ -100,7 +100,7 @@ bool preparePattern(SearchMode mode, const char* argument, PatternBuffer& buffer
                                 "***Child flipbrew.exe(2) exited with nonzero exit code\n",
                                 Reader::Block, buffer);
     }
-    if (platform::atol32(argument) != 0) {
+    if (inputs::atol32(argument) != 0) {
         return generatedPattern(WORD_GENERATOR, generatorArguments({}, argument, {PATTERN_FILE}),
                                 "***Child wordbrew.exe exited with nonzero exit code\n",
                                 Reader::Line, buffer);

@@ -1,6 +1,6 @@
 #include "platform/files.h"
 
-#include "platform/file_system.h"
+#include "platform/system.h"
 
 #include <algorithm>
 
@@ -63,6 +63,40 @@ std::optional<FileBytes> readToEnd(int descriptor) {
 
 } // namespace
 
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            system::closeDescriptor(descriptor_);
+        }
+        descriptor_ = other.release();
+    }
+    return *this;
+}
+
+InputFile::~InputFile() {
+    if (descriptor_ >= 0) {
+        system::closeDescriptor(descriptor_);
+    }
+}
+
+int InputFile::release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+}
+
+std::optional<InputFile> openInput(const char* path) {
+    const int descriptor = system::openForReading(path);
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    InputFile file(descriptor);
+    if (!system::readsAsFile(descriptor)) {
+        return std::nullopt;
+    }
+    return file;
+}
+
 std::optional<FileBytes> readWhole(const InputFile& file) {
     const auto size = system::sizeToRead(file.descriptor());
     if (!size) {
@@ -97,6 +131,21 @@ bool closeOutput(OutputFile file) {
     const bool flushed = std::fflush(stream) == 0 && std::ferror(stream) == 0;
     const bool closed = std::fclose(stream) == 0;
     return flushed && closed;
+}
+
+std::optional<StagedOutput> StagedOutput::open(const char* path) {
+    // An empty name names no file.
+    if (*path == '\0') {
+        return std::nullopt;
+    }
+    return openNamed(path);
+}
+
+bool StagedOutput::commit(std::string_view contents) {
+    if (direct_) {
+        return writeAll(direct_.get(), contents) && closeOutput(std::move(direct_));
+    }
+    return replaceTarget(contents);
 }
 
 } // namespace platform

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
 
     std::printf(">>%s<<\n", pattern->data());
     const platform::ClockReading start = platform::readClock();
-    const std::int64_t comparisons =
-        runSearch(text->view(), std::string_view(pattern->data(), static_cast<std::size_t>(m)));
+    const std::int64_t comparisons = seekmark::runSearch(
+        text->view(), std::string_view(pattern->data(), static_cast<std::size_t>(m)));
     const platform::ClockReading stop = platform::readClock();
     std::printf("%" PRId64 " %i\n", comparisons, platform::elapsedMilliseconds(start, stop));
 

@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+namespace seekmark {
+
 SearchOutcome findFirst(std::string_view text, std::string_view pattern) {
     const auto n = static_cast<std::int64_t>(text.size());
     const auto m = static_cast<std::int64_t>(pattern.size());
@@ -50,3 +52,5 @@ std::int64_t runSearch(std::string_view text, std::string_view pattern) {
     }
     return outcome.comparisons;
 }
+
+} // namespace seekmark

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace wordbrew {
+
 std::optional<std::string> copyWords(std::string_view dictionary,
                                      std::span<const std::int32_t> sortedNumbers) {
     std::string words;
@@ -33,3 +35,5 @@ std::optional<std::string> copyWords(std::string_view dictionary,
     }
     return words;
 }
+
+} // namespace wordbrew

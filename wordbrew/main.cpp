@@ -3,10 +3,10 @@
 //
 //   wordbrew <# of words> <output file>
 
+#include "inputs/number.h"
 #include "platform/about.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/number.h"
 #include "platform/startup.h"
 #include "wordbrew/copy.h"
 #include "wordbrew/random.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         return FAILURE;
     }
     const std::string_view dictionary = loaded->view();
-    const std::int32_t count = platform::atol32(argv[1]);
+    const std::int32_t count = inputs::atol32(argv[1]);
     if (count < 0) {
         std::fputs("Invalid number entered.\n", stderr);
         return FAILURE;
@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
         return FAILURE;
     }
 
-    RandomState random;
-    seedRandom(random, static_cast<std::uint32_t>(platform::calendarSecond()));
-    auto numbers = drawWordNumbers(random, count);
-    sortIndices(numbers, 0, count - 1);
-    const auto words = copyWords(dictionary, numbers);
+    wordbrew::RandomState random;
+    wordbrew::seedRandom(random, static_cast<std::uint32_t>(platform::calendarSecond()));
+    auto numbers = wordbrew::drawWordNumbers(random, count);
+    wordbrew::sortIndices(numbers, 0, count - 1);
+    const auto words = wordbrew::copyWords(dictionary, numbers);
     if (!words) {
         printDictionaryTooShort();
         return FAILURE;

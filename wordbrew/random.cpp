@@ -1,5 +1,7 @@
 #include "wordbrew/random.h"
 
+namespace wordbrew {
+
 void seedRandom(RandomState& random, std::uint32_t seed) {
     random.state = seed;
     [[maybe_unused]] const std::int32_t discarded = nextRandom(random);
@@ -19,3 +21,5 @@ std::vector<std::int32_t> drawWordNumbers(RandomState& random, std::int32_t coun
     }
     return numbers;
 }
+
+} // namespace wordbrew

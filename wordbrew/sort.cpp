@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace wordbrew {
+
 namespace {
 
 // Moves every value not above the pivot values[first] in front of it and
@@ -40,3 +42,5 @@ void sortIndices(std::span<std::int32_t> values, std::int32_t first, std::int32_
         std::swap(values[static_cast<std::size_t>(first)], values[static_cast<std::size_t>(last)]);
     }
 }
+
+} // namespace wordbrew

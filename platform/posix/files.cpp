@@ -1,7 +1,7 @@
 #include "platform/files.h"
 
-#include "platform/file_system.h"
 #include "platform/posix/signals.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -195,55 +195,24 @@ std::optional<std::int64_t> system::sizeToRead(int descriptor) {
     return S_ISREG(status.st_mode) ? std::int64_t{status.st_size} : 0;
 }
 
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-        descriptor_ = other.release();
-    }
-    return *this;
+int system::openForReading(const char* path) {
+    return ::open(path, O_RDONLY | O_CLOEXEC);
 }
 
-InputFile::~InputFile() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
-int InputFile::release() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return descriptor;
-}
-
-std::optional<InputFile> openInput(const char* path) {
-    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return std::nullopt;
-    }
-    InputFile file(descriptor);
+bool system::readsAsFile(int descriptor) {
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        return std::nullopt;
-    }
-    return file;
+    return ::fstat(descriptor, &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+void system::closeDescriptor(int descriptor) {
+    ::close(descriptor);
 }
 
 OutputFile openOutput(const char* path) {
     return OutputFile(std::fopen(path, "w"));
 }
 
-StagedOutput::StagedOutput(StagedOutput&& other) noexcept
-    : direct_(std::move(other.direct_)), targetPath_(std::move(other.targetPath_)) {}
-
-StagedOutput::~StagedOutput() = default;
-
-std::optional<StagedOutput> StagedOutput::open(const char* path) {
-    // An empty name names no file.
-    if (*path == '\0') {
-        return std::nullopt;
-    }
+std::optional<StagedOutput> StagedOutput::openNamed(const char* path) {
     // Opening without creating or truncating tells whether an existing file
     // may be written, and what it is, while leaving it untouched. O_NONBLOCK
     // turns a FIFO that nobody reads into a refusal instead of a hang.
@@ -297,10 +266,7 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
     return StagedOutput(nullptr, std::move(target));
 }
 
-bool StagedOutput::commit(std::string_view contents) {
-    if (direct_) {
-        return writeAll(direct_.get(), contents) && closeOutput(std::move(direct_));
-    }
+bool StagedOutput::replaceTarget(std::string_view contents) {
     // From here until the new contents are in place, SIGINT, SIGTERM and
     // SIGHUP wait: one that arrives meanwhile undoes everything (the old
     // contents stay) and then ends the process; once the contents are in

@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/system.h"
 
 #include "platform/posix/signals.h"
 
@@ -21,23 +22,6 @@ bool isExecutableFile(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
-}
-
-std::optional<std::string> findIn(std::string_view directory, std::string_view name) {
-    constexpr std::string_view SUFFIX = ".exe";
-    std::vector<std::string_view> candidates{name};
-    if (name.ends_with(SUFFIX)) {
-        candidates.push_back(name.substr(0, name.size() - SUFFIX.size()));
-    }
-    for (const std::string_view candidate : candidates) {
-        std::string path(directory.empty() ? "." : directory);
-        path += '/';
-        path += candidate;
-        if (isExecutableFile(path)) {
-            return path;
-        }
-    }
-    return std::nullopt;
 }
 
 // Spawn attributes for a generator: the default action of SIGPIPE and
@@ -65,30 +49,27 @@ struct SpawnAttributes {
 
 } // namespace
 
-std::optional<std::string> findProgram(std::string_view name, const char* searchPath) {
-    if (auto here = findIn(".", name)) {
-        return here;
+std::optional<std::string> system::findIn(std::string_view directory, std::string_view name) {
+    constexpr std::string_view SUFFIX = ".exe";
+    std::vector<std::string_view> candidates{name};
+    if (name.ends_with(SUFFIX)) {
+        candidates.push_back(name.substr(0, name.size() - SUFFIX.size()));
     }
-    std::string_view rest = searchPath != nullptr ? searchPath : "";
-    while (!rest.empty()) {
-        const std::size_t colon = rest.find(':');
-        const std::string_view directory = rest.substr(0, colon);
-        if (auto found = findIn(directory, name)) {
-            return found;
+    for (const std::string_view candidate : candidates) {
+        std::string path(directory.empty() ? "." : directory);
+        path += '/';
+        path += candidate;
+        if (isExecutableFile(path)) {
+            return path;
         }
-        if (colon == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(colon + 1);
     }
     return std::nullopt;
 }
 
-ProgramRun runProgram(std::string_view name, const std::vector<std::string>& arguments) {
-    const auto path = findProgram(name, std::getenv("PATH"));
-    if (!path) {
-        return ProgramRun::NotFound;
-    }
+const char system::PATH_LIST_SEPARATOR = ':';
+
+ProgramRun system::runFound(const std::string& path, std::string_view name,
+                            const std::vector<std::string>& arguments) {
     std::string programName(name);
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
@@ -106,8 +87,8 @@ ProgramRun runProgram(std::string_view name, const std::vector<std::string>& arg
         // leave the child running: it waits until the number is recorded.
         posix::HeldSignals held;
         const SpawnAttributes attributes(held.previous());
-        if (::posix_spawn(&child, path->c_str(), nullptr, &attributes.value, argv.data(),
-                          environ) != 0) {
+        if (::posix_spawn(&child, path.c_str(), nullptr, &attributes.value, argv.data(), environ) !=
+            0) {
             return ProgramRun::Failed;
         }
         posix::setRunningGenerator(child);

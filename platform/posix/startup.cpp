@@ -1,17 +1,12 @@
-#include "platform/startup.h"
+#include "platform/system.h"
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <new>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
-
-constexpr int ABNORMAL_TERMINATION_STATUS = 3;
 
 // Opens /dev/null in place of a closed descriptor. Standard input and output
 // get it read-only, so that writing to a closed standard output still fails.
@@ -26,16 +21,9 @@ void fillIfClosed(int descriptor, int flags) {
     }
 }
 
-void terminateOnAllocationFailure() {
-    constexpr char MESSAGE[] = "\nAbnormal program termination\n";
-    // write() rather than stdio: the heap may be exhausted.
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, MESSAGE, sizeof MESSAGE - 1);
-    std::_Exit(ABNORMAL_TERMINATION_STATUS);
-}
-
 } // namespace
 
-void prepareProcess() {
+void system::prepareStandardStreams() {
     // A write to a closed pipe or past the file-size limit then fails with an
     // error that the program reports, instead of killing it silently.
     std::signal(SIGPIPE, SIG_IGN);
@@ -43,11 +31,10 @@ void prepareProcess() {
     fillIfClosed(STDIN_FILENO, O_RDONLY);
     fillIfClosed(STDOUT_FILENO, O_RDONLY);
     fillIfClosed(STDERR_FILENO, O_WRONLY);
-    std::set_new_handler(terminateOnAllocationFailure);
 }
 
-bool finishStandardOutput() {
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+void system::writeToStandardError(std::string_view message) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
 }
 
 } // namespace platform

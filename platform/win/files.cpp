@@ -1,7 +1,8 @@
 #include "platform/files.h"
 
-#include "platform/file_system.h"
+#include "platform/system.h"
 #include "platform/win/wide.h"
+#include "platform/windows_text.h"
 
 #include <algorithm>
 #include <climits>
@@ -134,18 +135,6 @@ HANDLE createTemporary(const std::wstring& target, std::wstring& temporary) {
     return INVALID_HANDLE_VALUE;
 }
 
-// Each line feed as CR LF, as a text-mode stream writes it.
-std::string withCrLf(std::string_view contents) {
-    std::string lines;
-    for (const char c : contents) {
-        if (c == '\n') {
-            lines += '\r';
-        }
-        lines += c;
-    }
-    return lines;
-}
-
 bool moveTo(HANDLE file, std::int64_t offset) {
     LARGE_INTEGER position{};
     position.QuadPart = offset;
@@ -232,40 +221,18 @@ std::optional<std::int64_t> system::sizeToRead(int descriptor) {
     return (status.st_mode & _S_IFMT) == _S_IFREG ? std::int64_t{status.st_size} : 0;
 }
 
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::_close(descriptor_);
-        }
-        descriptor_ = other.release();
-    }
-    return *this;
-}
-
-InputFile::~InputFile() {
-    if (descriptor_ >= 0) {
-        ::_close(descriptor_);
-    }
-}
-
-int InputFile::release() {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return descriptor;
-}
-
-std::optional<InputFile> openInput(const char* path) {
+int system::openForReading(const char* path) {
     // Binary mode: carriage returns and 0x1A arrive as the bytes they are.
-    const int descriptor = ::_wopen(win::widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (descriptor < 0) {
-        return std::nullopt;
-    }
-    InputFile file(descriptor);
+    return ::_wopen(win::widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool system::readsAsFile(int descriptor) {
     struct _stat64 status {};
-    if (::_fstat64(descriptor, &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR) {
-        return std::nullopt;
-    }
-    return file;
+    return ::_fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) != _S_IFDIR;
+}
+
+void system::closeDescriptor(int descriptor) {
+    ::_close(descriptor);
 }
 
 OutputFile openOutput(const char* path) {
@@ -274,16 +241,7 @@ OutputFile openOutput(const char* path) {
     return OutputFile(::_wfopen(win::widen(path).c_str(), L"wbN"));
 }
 
-StagedOutput::StagedOutput(StagedOutput&& other) noexcept
-    : direct_(std::move(other.direct_)), targetPath_(std::move(other.targetPath_)) {}
-
-StagedOutput::~StagedOutput() = default;
-
-std::optional<StagedOutput> StagedOutput::open(const char* path) {
-    // An empty name names no file.
-    if (*path == '\0') {
-        return std::nullopt;
-    }
+std::optional<StagedOutput> StagedOutput::openNamed(const char* path) {
     const std::wstring wide = win::widen(path);
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -331,10 +289,7 @@ std::optional<StagedOutput> StagedOutput::open(const char* path) {
     return StagedOutput(nullptr, std::move(target));
 }
 
-bool StagedOutput::commit(std::string_view contents) {
-    if (direct_) {
-        return writeAll(direct_.get(), contents) && closeOutput(std::move(direct_));
-    }
+bool StagedOutput::replaceTarget(std::string_view contents) {
     const std::wstring& target = targetPath_.native();
     const bool replacing = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
     std::wstring temporary;

@@ -1,6 +1,8 @@
 #include "platform/process.h"
+#include "platform/system.h"
 
 #include "platform/win/wide.h"
+#include "platform/windows_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,63 +15,6 @@ namespace {
 bool isProgramFile(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesW(win::widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::optional<std::string> findIn(std::string_view directory, std::string_view name) {
-    // PATH may quote a directory that holds a ';'.
-    if (directory.size() >= 2 && directory.starts_with('"') && directory.ends_with('"')) {
-        directory = directory.substr(1, directory.size() - 2);
-    }
-    if (directory.empty()) {
-        return std::nullopt;
-    }
-    std::string path(directory);
-    if (!path.ends_with('\\') && !path.ends_with('/')) {
-        path += '\\';
-    }
-    path += name;
-    if (isProgramFile(path)) {
-        return path;
-    }
-    return std::nullopt;
-}
-
-// Appends `argument` as the C runtime's command-line parser will split it
-// back: bare when it holds no blank, tab or quote, and otherwise in quotes,
-// with each quote escaped and the backslashes before a quote (or before the
-// closing quote) doubled, so that every character reaches the child as is.
-void appendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
-std::wstring commandLine(std::string_view name, const std::vector<std::string>& arguments) {
-    std::wstring line;
-    appendQuoted(line, win::widen(name));
-    for (const std::string& argument : arguments) {
-        line += L' ';
-        appendQuoted(line, win::widen(argument));
-    }
-    return line;
 }
 
 // The child inherits the standard handles that it is given explicitly.
@@ -103,29 +48,29 @@ HANDLE generatorJob() {
 
 } // namespace
 
-std::optional<std::string> findProgram(std::string_view name, const char* searchPath) {
-    if (auto here = findIn(".", name)) {
-        return here;
+std::optional<std::string> system::findIn(std::string_view directory, std::string_view name) {
+    // PATH may quote a directory that holds a ';'.
+    if (directory.size() >= 2 && directory.starts_with('"') && directory.ends_with('"')) {
+        directory = directory.substr(1, directory.size() - 2);
     }
-    std::string_view rest = searchPath != nullptr ? searchPath : "";
-    while (!rest.empty()) {
-        const std::size_t semicolon = rest.find(';');
-        if (auto found = findIn(rest.substr(0, semicolon), name)) {
-            return found;
-        }
-        if (semicolon == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(semicolon + 1);
+    if (directory.empty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::string path(directory);
+    if (!path.ends_with('\\') && !path.ends_with('/')) {
+        path += '\\';
+    }
+    path += name;
+    if (!isProgramFile(path)) {
+        return std::nullopt;
+    }
+    return path;
 }
 
-ProgramRun runProgram(std::string_view name, const std::vector<std::string>& arguments) {
-    const auto path = findProgram(name, std::getenv("PATH"));
-    if (!path) {
-        return ProgramRun::NotFound;
-    }
+const char system::PATH_LIST_SEPARATOR = ';';
+
+ProgramRun system::runFound(const std::string& path, std::string_view name,
+                            const std::vector<std::string>& arguments) {
     // A child that crashes ends with its exception code; no error dialog or
     // debugger waits for someone to click. The child inherits this mode.
     ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX |
@@ -140,8 +85,8 @@ ProgramRun runProgram(std::string_view name, const std::vector<std::string>& arg
     for (HANDLE standard : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
         makeInheritable(standard);
     }
-    const std::wstring program = win::widen(*path);
-    std::wstring line = commandLine(name, arguments);
+    const std::wstring program = win::widen(path);
+    std::wstring line = win::widen(commandLine(name, arguments));
 
     std::fflush(stdout);
     PROCESS_INFORMATION child{};

@@ -1,16 +1,11 @@
-#include "platform/startup.h"
+#include "platform/system.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
-#include <new>
 
 namespace platform {
 
 namespace {
-
-constexpr int ABNORMAL_TERMINATION_STATUS = 3;
 
 // Opens NUL in place of a standard descriptor that arrived without a handle.
 // Standard input and output get it read-only, so that writing to a closed
@@ -29,25 +24,19 @@ void fillIfClosed(int descriptor, int flags) {
     }
 }
 
-void terminateOnAllocationFailure() {
-    constexpr char MESSAGE[] = "\nAbnormal program termination\n";
-    // _write() rather than stdio: the heap may be exhausted. Standard error
-    // is in text mode, so each line feed goes out as CR LF.
-    [[maybe_unused]] const int written = ::_write(2, MESSAGE, sizeof MESSAGE - 1);
-    std::_Exit(ABNORMAL_TERMINATION_STATUS);
-}
-
 } // namespace
 
-void prepareProcess() {
+// Writes to a closed pipe already fail with an error on Windows.
+void system::prepareStandardStreams() {
     fillIfClosed(0, _O_RDONLY);
     fillIfClosed(1, _O_RDONLY);
     fillIfClosed(2, _O_WRONLY);
-    std::set_new_handler(terminateOnAllocationFailure);
 }
 
-bool finishStandardOutput() {
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+// Standard error is in text mode, so each line feed goes out as CR LF.
+void system::writeToStandardError(std::string_view message) {
+    [[maybe_unused]] const int written =
+        ::_write(2, message.data(), static_cast<unsigned int>(message.size()));
 }
 
 } // namespace platform

@@ -3,6 +3,9 @@
 
 #include "workspace.h"
 
+#include "platform/win/wide.h"
+#include "platform/windows_text.h"
+
 #include <stdexcept>
 #include <string>
 #include <windows.h>
@@ -13,37 +16,7 @@ namespace e2e {
 
 namespace {
 
-std::wstring widen(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int needed = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
-    return wide;
-}
-
-// Quotes an argument so that the C runtime's parser gives it back unchanged.
-void appendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
+using platform::win::widen;
 
 // A handle that the child inherits.
 HANDLE openInherited(const std::wstring& path, DWORD access, DWORD disposition) {
@@ -147,14 +120,7 @@ int exitStatus(int status) {
 }
 
 std::string textLines(const std::string& text) {
-    std::string lines;
-    for (const char c : text) {
-        if (c == '\n') {
-            lines += '\r';
-        }
-        lines += c;
-    }
-    return lines;
+    return platform::withCrLf(text);
 }
 
 RunResult run(const Workspace& workspace, const std::string& program,
@@ -165,12 +131,7 @@ RunResult run(const Workspace& workspace, const std::string& program,
     }
     const fs::path outFile = workspace.captureDir() / "stdout";
     const fs::path errFile = workspace.captureDir() / "stderr";
-    std::wstring line;
-    appendQuoted(line, widen(program));
-    for (const std::string& argument : arguments) {
-        line += L' ';
-        appendQuoted(line, widen(argument));
-    }
+    std::wstring line = widen(platform::commandLine(program, arguments));
     // A row's own PATH names POSIX folders; its Windows counterpart, without
     // the built programs, is the system folder.
     const SearchPath path(options.path.empty() ? widen(PROGRAM_DIR) : systemFolder());

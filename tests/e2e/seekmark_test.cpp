@@ -121,50 +121,13 @@ std::vector<Row> commandLineRows() {
                         .status = 1,
                         .files = {RESULT_UNCHANGED}});
     }
-    for (const std::string word : {"x", "", "-s", "1"}) {
-        rows.push_back({.name = "mode word '" + word + "'",
-                        .arguments = {word, "text.txt", "pattern.txt", "result.txt"},
-                        .err = "***Argument 1 not one of sSbB\n\n",
-                        .status = 1,
-                        .files = {RESULT_UNCHANGED}});
-    }
     return rows;
 }
 
+// Inputs that only seekmark reads whole; the rows that both drivers refuse
+// alike are in refusedInputRows.
 std::vector<Row> inputRows() {
-    const auto cannotOpen = [](std::string name, std::string text, std::string pattern,
-                               const std::string& reported, Setup setup, RunOptions options = {}) {
-        return Row{.name = std::move(name),
-                   .arguments = {"s", std::move(text), std::move(pattern), "result.txt"},
-                   .setup = std::move(setup),
-                   .options = std::move(options),
-                   .err = "***Unable to open file: " + reported + "\n",
-                   .status = 1,
-                   .files = {RESULT_UNCHANGED}};
-    };
     return {
-        cannotOpen("missing text", "missing.txt", "pattern.txt", "missing.txt", {}),
-        cannotOpen("text is a directory", "folder", "pattern.txt", "folder", directory("folder")),
-        cannotOpen("text unreadable", "text.txt", "pattern.txt", "text.txt", unreadable("text.txt"),
-                   UNPRIVILEGED),
-        cannotOpen("missing pattern", "text.txt", "missing.txt", "missing.txt", {}),
-        cannotOpen("pattern is a directory", "text.txt", "folder", "folder", directory("folder")),
-        cannotOpen("pattern file named 0", "text.txt", "0", "0", {}),
-        cannotOpen("pattern file named abc", "text.txt", "abc", "abc", {}),
-        cannotOpen("pattern unreadable", "text.txt", "pattern.txt", "pattern.txt",
-                   unreadable("pattern.txt"), UNPRIVILEGED),
-        {.name = "pattern line of 512 bytes",
-         .arguments = NATURAL,
-         .setup = fileOf("pattern.txt", std::string(512, 'x')),
-         .err = TOO_LONG,
-         .status = 1,
-         .files = {RESULT_UNCHANGED}},
-        {.name = "pattern line of 600 bytes before a short one",
-         .arguments = NATURAL,
-         .setup = fileOf("pattern.txt", std::string(600, 'x') + "\nab\n"),
-         .err = TOO_LONG,
-         .status = 1,
-         .files = {RESULT_UNCHANGED}},
         {.name = "large text, small address space",
          .arguments = {"s", "big.txt", "pattern.txt", "result.txt"},
          .setup = sparse("big.txt", std::uintmax_t{1} << 30),
@@ -324,6 +287,10 @@ std::vector<Row> resultFileRows() {
          .err = "***Unable to open file for writing: \n",
          .status = 1,
          .files = {RESULT_UNCHANGED}},
+        {.name = "hostile result name",
+         .arguments = {"s", "text.txt", "pattern.txt", HOSTILE},
+         .out = report("abd", "MATCH AT BYTE 4", "8"),
+         .files = {{HOSTILE, textLines("8\n")}, NO_PWNED}},
         inPlaceFailure("in place, no byte may be written", 0),
         inPlaceFailure("in place, one byte may be written", 1),
         {.name = "new result whose temporary name would pass PATH_MAX",
@@ -480,7 +447,14 @@ std::vector<Row> brokenGeneratorRows() {
 
 std::vector<Row> generatedPatternRows() {
     const std::string x511(511, 'x');
-    std::vector<Row> rows;
+    const struct {
+        std::string name;
+        std::vector<std::string> arguments;
+        Setup (*pattern)(const std::string& plan);
+    } generators[] = {
+        {"words", WORDS, wordbrewPattern},
+        {"binary", BINARY, flipbrewPattern},
+    };
     const struct {
         std::string name;
         std::string bytes;
@@ -492,66 +466,31 @@ std::vector<Row> generatedPatternRows() {
         {"ending in blanks and CR LF", "bd \r\n", "bd", "MATCH AT BYTE 5", "7"},
         {"of 511 bytes", x511, x511, "NO MATCH", "0"},
     };
-    for (const auto& p : patterns) {
-        rows.push_back({.name = "words " + p.name,
-                        .arguments = WORDS,
-                        .setup = wordbrewPattern(writes("temp_file_pattern", p.bytes)),
-                        .options = WITHOUT_GENERATORS,
-                        .out = report(p.echo, p.verdict, p.count),
-                        .files = {{"result.txt", textLines(p.count + "\n")}}});
-        rows.push_back({.name = "binary " + p.name,
-                        .arguments = BINARY,
-                        .setup = flipbrewPattern(writes("temp_file_pattern", p.bytes)),
-                        .options = WITHOUT_GENERATORS,
-                        .out = report(p.echo, p.verdict, p.count),
-                        .files = {{"result.txt", textLines(p.count + "\n")}}});
-    }
-    for (const auto& [name, bytes] : {std::pair{"512 bytes", std::string(512, 'x')},
-                                      std::pair{"600 bytes", std::string(600, '1')}}) {
-        rows.push_back({.name = std::string("words of ") + name,
-                        .arguments = WORDS,
-                        .setup = wordbrewPattern(writes("temp_file_pattern", bytes)),
-                        .options = WITHOUT_GENERATORS,
-                        .err = TOO_LONG,
-                        .status = 1,
-                        .files = {RESULT_UNCHANGED}});
-        rows.push_back({.name = std::string("binary of ") + name,
-                        .arguments = BINARY,
-                        .setup = flipbrewPattern(writes("temp_file_pattern", bytes)),
-                        .options = WITHOUT_GENERATORS,
-                        .err = TOO_LONG,
-                        .status = 1,
-                        .files = {RESULT_UNCHANGED}});
+    const std::pair<std::string, std::string> tooLong[] = {
+        {"of 512 bytes", std::string(512, 'x')},
+        {"of 600 bytes", std::string(600, '1')},
+    };
+    std::vector<Row> rows;
+    for (const auto& g : generators) {
+        for (const auto& p : patterns) {
+            rows.push_back({.name = g.name + " " + p.name,
+                            .arguments = g.arguments,
+                            .setup = g.pattern(writes("temp_file_pattern", p.bytes)),
+                            .options = WITHOUT_GENERATORS,
+                            .out = report(p.echo, p.verdict, p.count),
+                            .files = {{"result.txt", textLines(p.count + "\n")}}});
+        }
+        for (const auto& [name, bytes] : tooLong) {
+            rows.push_back({.name = g.name + " " + name,
+                            .arguments = g.arguments,
+                            .setup = g.pattern(writes("temp_file_pattern", bytes)),
+                            .options = WITHOUT_GENERATORS,
+                            .err = TOO_LONG,
+                            .status = 1,
+                            .files = {RESULT_UNCHANGED}});
+        }
     }
     return rows;
-}
-
-std::vector<Row> hostileRows() {
-    const auto hostile = [](std::string name, std::vector<std::string> arguments, std::string err,
-                            Setup setup = {}) {
-        return Row{.name = std::move(name),
-                   .arguments = std::move(arguments),
-                   .setup = std::move(setup),
-                   .err = std::move(err),
-                   .status = 1,
-                   .files = {RESULT_UNCHANGED, NO_PWNED}};
-    };
-    return {
-        hostile("hostile text length", {"b", HOSTILE, "3", "result.txt"},
-                FLIPBREW_USAGE + CHILD_FLIPBREW_1),
-        hostile("hostile pattern length", {"b", "6", HOSTILE, "result.txt"},
-                FLIPBREW_USAGE + CHILD_FLIPBREW_2),
-        hostile("hostile text name", {"s", HOSTILE, "pattern.txt", "result.txt"},
-                "***Unable to open file: " + HOSTILE + "\n"),
-        hostile("hostile pattern name", {"s", "text.txt", HOSTILE, "result.txt"},
-                "***Unable to open file: " + HOSTILE + "\n"),
-        hostile("hostile word count", {"s", "text.txt", "3 " + HOSTILE, "result.txt"},
-                WORDBREW_USAGE + CHILD_WORDBREW, dictionary()),
-        {.name = "hostile result name",
-         .arguments = {"s", "text.txt", "pattern.txt", HOSTILE},
-         .out = report("abd", "MATCH AT BYTE 4", "8"),
-         .files = {{HOSTILE, textLines("8\n")}, NO_PWNED}},
-    };
 }
 
 // Ended by a signal, asked for help or its version, timed across a clock step.
@@ -585,9 +524,9 @@ std::vector<Row> endingRows() {
 
 std::vector<Row> allRows() {
     std::vector<Row> all;
-    for (auto group :
-         {patternFileRows(), commandLineRows(), inputRows(), resultFileRows(), wordGeneratorRows(),
-          brokenGeneratorRows(), generatedPatternRows(), hostileRows(), endingRows()}) {
+    for (auto group : {patternFileRows(), commandLineRows(), inputRows(), resultFileRows(),
+                       wordGeneratorRows(), brokenGeneratorRows(), generatedPatternRows(),
+                       refusedInputRows({"result.txt"}), endingRows()}) {
         all.insert(all.end(), group.begin(), group.end());
     }
     return all;

@@ -139,6 +139,57 @@ std::vector<Row> aboutRows(const std::string& name, const std::string& help) {
              .out = literal(name + " " + SEEKMARK_VERSION + "\n")}};
 }
 
+std::vector<Row> refusedInputRows(const std::vector<std::string>& after) {
+    const auto withAfter = [&](std::vector<std::string> first) {
+        first.insert(first.end(), after.begin(), after.end());
+        return first;
+    };
+    const auto refused = [&](std::string name, std::vector<std::string> first, std::string err,
+                             Setup setup = {}, RunOptions options = {}) {
+        return Row{.name = std::move(name),
+                   .arguments = withAfter(std::move(first)),
+                   .setup = std::move(setup),
+                   .options = std::move(options),
+                   .err = std::move(err),
+                   .status = 1,
+                   .files = {RESULT_UNCHANGED, NO_PWNED}};
+    };
+    const auto cannotOpen = [&](std::string name, std::string text, std::string pattern,
+                                const std::string& reported, Setup setup = {},
+                                RunOptions options = {}) {
+        return refused(std::move(name), {"s", std::move(text), std::move(pattern)},
+                       "***Unable to open file: " + reported + "\n", std::move(setup),
+                       std::move(options));
+    };
+    std::vector<Row> rows{
+        cannotOpen("missing text", "missing.txt", "pattern.txt", "missing.txt"),
+        cannotOpen("text is a directory", "folder", "pattern.txt", "folder", directory("folder")),
+        cannotOpen("text unreadable", "text.txt", "pattern.txt", "text.txt", unreadable("text.txt"),
+                   UNPRIVILEGED),
+        cannotOpen("missing pattern", "text.txt", "missing.txt", "missing.txt"),
+        cannotOpen("pattern is a directory", "text.txt", "folder", "folder", directory("folder")),
+        cannotOpen("pattern file named 0", "text.txt", "0", "0"),
+        cannotOpen("pattern file named abc", "text.txt", "abc", "abc"),
+        cannotOpen("pattern unreadable", "text.txt", "pattern.txt", "pattern.txt",
+                   unreadable("pattern.txt"), UNPRIVILEGED),
+        cannotOpen("hostile text name", HOSTILE, "pattern.txt", HOSTILE),
+        cannotOpen("hostile pattern name", "text.txt", HOSTILE, HOSTILE),
+        refused("pattern line of 512 bytes", {"s", "text.txt", "pattern.txt"}, TOO_LONG,
+                fileOf("pattern.txt", std::string(512, 'x'))),
+        refused("pattern line of 600 bytes before a short one", {"s", "text.txt", "pattern.txt"},
+                TOO_LONG, fileOf("pattern.txt", std::string(600, 'x') + "\nab\n")),
+        refused("hostile text length", {"b", HOSTILE, "3"}, FLIPBREW_USAGE + CHILD_FLIPBREW_1),
+        refused("hostile pattern length", {"b", "6", HOSTILE}, FLIPBREW_USAGE + CHILD_FLIPBREW_2),
+        refused("hostile word count", {"s", "text.txt", "3 " + HOSTILE},
+                WORDBREW_USAGE + CHILD_WORDBREW, dictionary()),
+    };
+    for (const std::string word : {"x", "", "-s", "1"}) {
+        rows.push_back(refused("mode word '" + word + "'", {word, "text.txt", "pattern.txt"},
+                               "***Argument 1 not one of sSbB\n\n"));
+    }
+    return rows;
+}
+
 std::vector<Row> staleFileRows(const std::vector<std::string>& words,
                                const std::vector<std::string>& binary) {
     const std::string noPattern = "***Unable to open temporary file\n";

@@ -67,6 +67,13 @@ void checkRow(const std::string& program, const Row& row);
 // text or "NAME VERSION" on standard output, nothing on standard error.
 [[nodiscard]] std::vector<Row> aboutRows(const std::string& name, const std::string& help);
 
+// The rows that both drivers refuse alike, before any search: a mode word
+// that is none, a text or pattern file that cannot be opened, a pattern line
+// that is too long, and hostile text in any of the three arguments that name
+// the inputs. `after` follows those three (seekmark's result file name). The
+// result file and the folder stay as they were.
+[[nodiscard]] std::vector<Row> refusedInputRows(const std::vector<std::string>& after);
+
 // Rows that end the program by SIGINT, SIGTERM and SIGHUP while each of the
 // given generators runs: the program must die by that signal, and neither
 // the generator nor a temporary file may outlive it.

@@ -14,9 +14,9 @@ namespace e2e {
 class Workspace {
   public:
     Workspace();
+    ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
-    ~Workspace();
 
     [[nodiscard]] const std::filesystem::path& dir() const { return work_; }
     [[nodiscard]] std::filesystem::path captureDir() const { return root_; }

@@ -14,6 +14,9 @@
 //
 // and applies only when <file> is one of the arguments, or is "*". Without a
 // plan, or at its end, the program exits with status 0.
+//
+// The process tests run it too, as the child whose arguments, exit status
+// and crash they check.
 
 #include <algorithm>
 #include <chrono>

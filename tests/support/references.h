@@ -46,31 +46,29 @@ inline Search search(std::string_view text, std::string_view pattern) {
 // consumed without being counted. Gives nullopt at the end of the dictionary.
 inline std::optional<std::string> copyWords(std::string_view dictionary,
                                             std::span<const std::int32_t> entries) {
-    std::string words;
-    std::size_t position = 0;
+    std::string_view::const_iterator next = dictionary.begin();
     std::int64_t counter = 1;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        if (k != 0) {
-            words += ' ';
-        }
-        while (counter != entries[k]) {
-            if (position == dictionary.size()) {
+    std::vector<std::string> copied;
+    for (const std::int32_t entry : entries) {
+        for (; counter != entry; ++next) {
+            if (next == dictionary.end()) {
                 return std::nullopt;
             }
-            if (dictionary[position++] == ' ') {
-                ++counter;
-            }
+            counter += *next == ' ' ? 1 : 0;
         }
-        for (;;) {
-            if (position == dictionary.size()) {
-                return std::nullopt;
-            }
-            const char c = dictionary[position++];
-            if (c == ' ') {
-                break;
-            }
-            words += c;
+        std::string word;
+        for (; next != dictionary.end() && *next != ' '; ++next) {
+            word += *next;
         }
+        if (next == dictionary.end()) {
+            return std::nullopt;
+        }
+        ++next; // the blank after the word
+        copied.push_back(word);
+    }
+    std::string words;
+    for (std::size_t k = 0; k < copied.size(); ++k) {
+        words += (k == 0 ? "" : " ") + copied[k];
     }
     return words;
 }

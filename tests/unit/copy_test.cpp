@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace wordbrew;
+
 namespace {
 
 using Numbers = std::vector<std::int32_t>;
@@ -51,7 +53,6 @@ TEST(CopyWords, EndsAtTheEndOfTheDictionary) {
             << '"' << c.dictionary << "\" " << testing::PrintToString(c.sorted);
     }
 }
-
 
 TEST(CopyWords, AgreesWithACharacterByCharacterCopyOnLargeDictionaries) {
     std::mt19937 engine(99);

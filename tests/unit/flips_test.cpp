@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+using namespace flipbrew;
+
 namespace {
 
 std::string draw(FlipSource& source, std::size_t length) {

@@ -1,5 +1,5 @@
+#include "inputs/number.h"
 #include "platform/clock.h"
-#include "platform/number.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(Atol32, FollowsThe32BitLibraryRule) {
         {"100000000000000000000", 1661992960}, // 10^20 mod 2^32
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::atol32(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(inputs::atol32(c.text), c.value) << '"' << c.text << '"';
     }
 }
 

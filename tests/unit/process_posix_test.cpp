@@ -1,6 +1,6 @@
 // Program lookup rules that hold on POSIX systems only.
 
-#include "tests/unit/find_program.h"
+#include "tests/unit/process_fixtures.h"
 
 #include <gtest/gtest.h>
 

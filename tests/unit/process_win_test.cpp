@@ -1,6 +1,6 @@
 // Program lookup and exit rules that hold on Windows only.
 
-#include "tests/unit/find_program.h"
+#include "tests/unit/process_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ const char unit::PATH_LIST_SEPARATOR = ';';
 namespace {
 
 using unit::FindProgram;
+using unit::RunProgram;
 
 TEST_F(FindProgram, TriesOnlyTheNameAsGiven) {
     makeProgram("first", "wordbrew");
@@ -32,16 +33,12 @@ TEST_F(FindProgram, AcceptsBothSlashesAndATrailingOne) {
     EXPECT_TRUE(isIn(find("wordbrew.exe"), "second", "wordbrew.exe"));
 }
 
-TEST(RunProgramOnWindows, AnyNonzeroThirtyTwoBitStatusFails) {
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(CHILD_PROGRAM_DIR);
+TEST_F(RunProgram, AnyNonzeroThirtyTwoBitStatusFails) {
     // 256 would read as 0 where only the low 8 bits of a status survive.
     for (const char* status : {"256", "65536", "-2147483648", "-1073741819"}) {
-        EXPECT_EQ(platform::runProgram("child_program.exe", {"exit", status}),
-                  platform::ProgramRun::Failed)
-            << status;
+        follow(std::string("* exit ") + status + "\n");
+        EXPECT_EQ(platform::runProgram(CHILD, {}), platform::ProgramRun::Failed) << status;
     }
-    std::filesystem::current_path(previous);
 }
 
 } // namespace

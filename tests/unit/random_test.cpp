@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace wordbrew;
+
 namespace {
 
 TEST(RandomSource, SeedOneGivesTheKnownDraws) {

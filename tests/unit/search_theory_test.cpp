@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+using namespace seekmark;
+
 namespace {
 
 constexpr std::size_t TEXT_SIZE = std::size_t{64} << 20;

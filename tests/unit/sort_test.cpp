@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+using namespace wordbrew;
+
 namespace {
 
 using Values = std::vector<std::int32_t>;

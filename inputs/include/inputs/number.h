@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace inputs {
 
 // Converts a decimal string the way a 32-bit C library's atol does: leading
 // white space is skipped, one optional sign is taken, then decimal digits up to
@@ -12,4 +12,4 @@ namespace platform {
 // without a leading digit gives 0.
 [[nodiscard]] std::int32_t atol32(std::string_view text);
 
-} // namespace platform
+} // namespace inputs

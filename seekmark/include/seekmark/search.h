@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace seekmark {
+
 // What one search found and what it cost.
 struct SearchOutcome {
     bool found = false;
@@ -40,3 +42,5 @@ struct SearchOutcome {
 // findFirst, then the verdict line on standard output, "MATCH AT BYTE
 // <position>\n" or "NO MATCH\n". Gives the comparison count.
 std::int64_t runSearch(std::string_view text, std::string_view pattern);
+
+} // namespace seekmark

@@ -11,28 +11,6 @@
 
 namespace platform {
 
-// A file opened for reading, owned by its descriptor. Bytes come through raw:
-// no line-end translation, no end-of-data byte.
-class InputFile {
-  public:
-    explicit InputFile(int descriptor) : descriptor_(descriptor) {}
-    InputFile(InputFile&& other) noexcept : descriptor_(other.release()) {}
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile();
-
-    [[nodiscard]] int descriptor() const { return descriptor_; }
-
-  private:
-    int release();
-    int descriptor_ = -1;
-};
-
-// Opens an existing file for reading. A directory, or anything else that
-// cannot be opened, gives nullopt.
-[[nodiscard]] std::optional<InputFile> openInput(const char* path);
-
 // A whole file's bytes.
 struct FileBytes {
     std::unique_ptr<char[]> bytes;
@@ -42,6 +20,32 @@ struct FileBytes {
         return {bytes.get(), static_cast<std::size_t>(size)};
     }
 };
+
+// A file opened for reading, owned by its descriptor. Bytes come through raw:
+// no line-end translation, no end-of-data byte.
+class InputFile {
+  public:
+    InputFile(InputFile&& other) noexcept : descriptor_(other.release()) {}
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+  private:
+    explicit InputFile(int descriptor) : descriptor_(descriptor) {}
+    [[nodiscard]] int descriptor() const { return descriptor_; }
+    int release();
+
+    friend std::optional<InputFile> openInput(const char* path);
+    friend std::optional<FileBytes> readWhole(const InputFile& file);
+    friend std::optional<std::string> readHead(const InputFile& file, std::size_t limit);
+
+    int descriptor_ = -1;
+};
+
+// Opens an existing file for reading. A directory, or anything else that
+// cannot be opened, gives nullopt.
+[[nodiscard]] std::optional<InputFile> openInput(const char* path);
 
 // Reads the file whole.
 // - A regular file that reports a size above 0 gives exactly that many bytes,
@@ -105,11 +109,11 @@ using OutputFile = std::unique_ptr<std::FILE, OutputCloser>;
 // takes the old file's attributes and access rights.
 class StagedOutput {
   public:
-    StagedOutput(StagedOutput&& other) noexcept;
+    StagedOutput(StagedOutput&& other) noexcept = default;
     StagedOutput& operator=(StagedOutput&& other) = delete;
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
-    ~StagedOutput();
+    ~StagedOutput() = default;
 
     // Nullopt when the path cannot be written (a directory, a missing
     // folder, no permission, a FIFO without a reader).
@@ -122,6 +126,11 @@ class StagedOutput {
   private:
     StagedOutput(OutputFile direct, std::filesystem::path targetPath)
         : direct_(std::move(direct)), targetPath_(std::move(targetPath)) {}
+
+    // What each system does: open() for a name that is not empty, and
+    // commit() for a target that is not written directly.
+    [[nodiscard]] static std::optional<StagedOutput> openNamed(const char* path);
+    [[nodiscard]] bool replaceTarget(std::string_view contents);
 
     OutputFile direct_; // set when the target is written directly
     std::filesystem::path targetPath_;

@@ -1,6 +1,6 @@
-#include "platform/number.h"
+#include "inputs/number.h"
 
-namespace platform {
+namespace inputs {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::int32_t atol32(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-} // namespace platform
+} // namespace inputs

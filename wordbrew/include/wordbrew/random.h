@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace wordbrew {
+
 // Word numbers are drawn from 1 to DICTIONARY_WORDS. This is the draw range, not
 // the dictionary's size: the copy shifts one word further per entry written, so
 // the dictionary holds more words than this (see data/README.md).
@@ -24,3 +26,5 @@ void seedRandom(RandomState& random, std::uint32_t seed);
 // 15 bits and the second the low 15 bits of r, and the number is
 // r mod DICTIONARY_WORDS + 1.
 [[nodiscard]] std::vector<std::int32_t> drawWordNumbers(RandomState& random, std::int32_t count);
+
+} // namespace wordbrew

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+namespace flipbrew {
+
 // A stream of random '0' and '1' characters. The same seed always gives the
 // same stream, however it is cut into calls.
 class FlipSource {
@@ -19,3 +21,5 @@ class FlipSource {
     std::uint64_t bits_ = 0;
     int bitsLeft_ = 0;
 };
+
+} // namespace flipbrew

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace wordbrew {
+
 // Copies words for the sorted word numbers in one forward pass over the
 // dictionary (words numbered from 1, each followed by one blank), joined by
 // single blanks. The blank that ends a copied word is consumed without being
@@ -14,3 +16,5 @@
 // the pass meets the end of the dictionary before every word is copied.
 [[nodiscard]] std::optional<std::string> copyWords(std::string_view dictionary,
                                                    std::span<const std::int32_t> sortedNumbers);
+
+} // namespace wordbrew
