@@ -64,6 +64,10 @@ std::optional<std::string> lacking(Needs needs) {
     if (needs == Needs::AddressSpaceLimit && SEEKMARK_SANITIZED) {
         return "a sanitizer build cannot start under a reduced address-space limit";
     }
+    if (needs == Needs::OptimisedBuild && SEEKMARK_SANITIZED) {
+        return "two billion comparisons take minutes in a sanitizer build; the other builds "
+               "run this row";
+    }
     if (needs == Needs::ClockShim && SEEKMARK_SANITIZED) {
         return "a sanitizer's runtime must come first, before any preloaded library";
     }

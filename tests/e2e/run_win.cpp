@@ -103,6 +103,8 @@ std::optional<std::string> lacking(Needs needs) {
         return "Windows starts a generator only under its name with \".exe\"";
     case Needs::AnyFileNameCharacter:
         return "a Windows file name cannot hold < > : \" | ? * or \\";
+    case Needs::OptimisedBuild:
+        return std::nullopt;
     case Needs::ClockShim:
         return "no library can be preloaded into a Windows program to step its clock";
     }

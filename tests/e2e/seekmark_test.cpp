@@ -78,11 +78,12 @@ std::vector<Row> patternFileRows() {
                  sparse("big.txt", std::uintmax_t{1} << 31)(w);
                  std::ofstream(w.path("big.txt"), std::ios::binary | std::ios::app) << "abd";
              },
-         // Two billion comparisons take over 40 s in a sanitizer build, and
-         // more on a loaded machine; the test's own limit is 120 s.
+         // Two billion comparisons take about 10 s in an optimised build and
+         // over 40 s in a sanitizer build, which skips the row.
          .options = {.timeoutSeconds = 110},
          .out = report("abd", "MATCH AT BYTE 2147483649", "2147483651"),
-         .files = {{"result.txt", textLines("2147483651\n")}}},
+         .files = {{"result.txt", textLines("2147483651\n")}},
+         .needs = Needs::OptimisedBuild},
         {.name = "non-ASCII file names",
          .arguments = {"s", "t\xC3\xABxt\xE2\x82\xAC.txt", "p\xC3\xA4ttern.txt",
                        "r\xC3\xA9sult.txt"},

@@ -116,6 +116,9 @@ enum class Needs {
     AnyFileNameCharacter,
     // A library preloaded into the program that replaces the clock's calls.
     ClockShim,
+    // An optimised build: billions of comparisons take minutes in a sanitizer
+    // build on a loaded machine.
+    OptimisedBuild,
 };
 
 // Nullopt when this system can give the test what it needs; otherwise the
