@@ -8,6 +8,7 @@ the end; --keep-texts copies the texts into OUT/texts. Every file written in OUT
 is listed in its manifest first."""
 
 import datetime
+import enum
 import hashlib
 import os
 import shlex
@@ -36,8 +37,10 @@ class Text:
 
 
 def as_written(row):
-    """A row read back from runs.csv in the form a running sweep holds its rows."""
-    return {key: value.value if isinstance(value, Mode) else value for key, value in row.items()}
+    """A row read back from runs.csv in the form a running sweep holds its rows: the
+    mode and the kind of pattern as the names runs.csv records."""
+    return {key: value.value if isinstance(value, enum.Enum) else value
+            for key, value in row.items()}
 
 
 class Sweep:
