@@ -20,7 +20,7 @@ sys.path.insert(0, sys.argv.pop(1))
 # pylint: disable=wrong-import-position
 from seekmark_sweep import axes, charts, points, records, runner, stats, texts
 from seekmark_sweep import plan as grid
-from seekmark_sweep import folder, sweep
+from seekmark_sweep import folder
 from seekmark_sweep.modes import Mode, Patterns
 from seekmark_sweep.errors import UsageError
 from seekmark_sweep.version import version_from_cmake
@@ -374,7 +374,7 @@ class Shards(unittest.TestCase):
         for mode, kind in ((Mode.TEXT, Patterns.ABSENT), (Mode.TEXT, Patterns.CUT),
                            (Mode.UNIFORM, None)):
             with self.subTest(mode=mode.value, kind=kind):
-                written = sweep.as_written({"mode": mode, "pattern_kind": kind, "n": 9})
+                written = folder.as_written({"mode": mode, "pattern_kind": kind, "n": 9})
                 self.assertEqual(written, {"mode": mode.value, "n": 9,
                                            "pattern_kind": kind.value if kind else None})
                 self.assertIs(folder.pattern_kind(written["pattern_kind"] or ""), kind)

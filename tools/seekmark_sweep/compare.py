@@ -9,14 +9,7 @@ from pathlib import Path
 from . import comparison, records
 from .charts import visible_text
 from .errors import UsageError
-from .folder import MANIFEST, Folder, read_manifest, read_sweep
-
-
-def plain_rows(rows):
-    """Rows read back (modes and kinds as types) as a running sweep holds them."""
-    return [dict(row, mode=row["mode"].value,
-                 pattern_kind=getattr(row.get("pattern_kind"), "value", ""))
-            for row in rows]
+from .folder import MANIFEST, Folder, as_written, read_manifest, read_sweep
 
 
 def heading(folders, cell=str):
@@ -50,7 +43,8 @@ def write_export(path, text):
 def compare_folders(folders, markdown, json_path, reporter):
     check_export(markdown, "--export-markdown")
     check_export(json_path, "--export-json")
-    sides = [plain_rows(read_sweep(folder, need_meta=False)[1]) for folder in folders]
+    sides = [[as_written(row) for row in read_sweep(folder, need_meta=False)[1]]
+             for folder in folders]
     result = comparison.compare(*sides)
     # Names reach the terminal with their control characters as escapes.
     table = heading(folders) + comparison.plain_table(result)

@@ -9,6 +9,7 @@ Reading: `read_sweep` checks every field of runs.csv and every key of meta.json
 that it reads and names the file, line and column of the first that is wrong."""
 
 import csv
+import enum
 import json
 import math
 import os
@@ -226,6 +227,13 @@ def encoding(value):
     if value not in ("", "text", "hex"):
         raise BadField("'%s' is neither text nor hex" % value)
     return value
+
+
+def as_written(row):
+    """A row read back from runs.csv in the form a running sweep holds its rows: the
+    mode and the kind of pattern as the names runs.csv records."""
+    return {key: value.value if isinstance(value, enum.Enum) else value
+            for key, value in row.items()}
 
 
 def pattern_kind(value):

@@ -15,10 +15,10 @@ from pathlib import Path
 
 from . import plan as plans, records, runner, stats
 from .errors import UsageError
-from .folder import META, RUNS, read_sweep
+from .folder import META, RUNS, as_written, read_sweep
 from .modes import Mode
 from .points import mode_of
-from .sweep import as_written, export, rebuild
+from .sweep import export, rebuild
 
 NOT_COMPARABLE = "times across hosts of different CPU models are not comparable; counts are"
 

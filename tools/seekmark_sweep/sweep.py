@@ -8,7 +8,6 @@ the end; --keep-texts copies the texts into OUT/texts. Every file written in OUT
 is listed in its manifest first."""
 
 import datetime
-import enum
 import hashlib
 import os
 import shlex
@@ -19,7 +18,8 @@ from pathlib import Path
 
 from . import charts, latex, plan as plans, records, runner, signals, stats, texts
 from .errors import SweepError
-from .folder import META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, remove_scratch
+from .folder import (META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, as_written,
+                     remove_scratch)
 from .modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
 from .points import summarize
 from .version import version
@@ -34,13 +34,6 @@ class Text:
         self.sha256 = sha256
         self.kept = kept              # path relative to OUT when kept
         self.sample = sample          # for patterns cut from the text and its theory
-
-
-def as_written(row):
-    """A row read back from runs.csv in the form a running sweep holds its rows: the
-    mode and the kind of pattern as the names runs.csv records."""
-    return {key: value.value if isinstance(value, enum.Enum) else value
-            for key, value in row.items()}
 
 
 class Sweep:
