@@ -44,8 +44,7 @@ bool writeFlips(std::FILE* out, std::int64_t length, flipbrew::FlipSource& sourc
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::prepareProcess();
-    if (const auto status = platform::answerAbout(argc, argv, ABOUT)) {
+    if (const auto status = platform::startProgram(argc, argv, ABOUT)) {
         return *status;
     }
     if (argc - 1 != EXPECTED_ARGUMENTS) {

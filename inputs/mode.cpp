@@ -17,8 +17,14 @@ std::optional<SearchMode> parseMode(const char* word) {
     }
 }
 
-std::optional<SearchMode> selectMode(const char* word) {
-    const auto mode = parseMode(word);
+std::optional<SearchMode> readCommandLine(int argc, char** argv, int expected, const char* usage) {
+    if (argc - 1 != expected) {
+        std::fprintf(stderr, "***Invalid syntax. Expecting %i arguments, recieved %i.\n", expected,
+                     argc - 1);
+        std::fprintf(stderr, "***Correct syntax is:\n\n%s\n", usage);
+        return std::nullopt;
+    }
+    const auto mode = parseMode(argv[1]);
     if (!mode) {
         std::fputs("***Argument 1 not one of sSbB\n\n", stderr);
     }

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-std::optional<int> answerAbout(int argc, char** argv, const About& about) {
+std::optional<int> startProgram(int argc, char** argv, const About& about) {
+    prepareProcess();
     if (argc != 2) {
         return std::nullopt;
     }
@@ -20,11 +21,7 @@ std::optional<int> answerAbout(int argc, char** argv, const About& about) {
     } else {
         return std::nullopt;
     }
-    if (!finishStandardOutput()) {
-        std::fputs("***Unable to write standard output\n", stderr);
-        return 1;
-    }
-    return 0;
+    return finishStandardOutput() ? 0 : 1;
 }
 
 } // namespace platform

@@ -25,7 +25,11 @@ void prepareProcess() {
 }
 
 bool finishStandardOutput() {
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return true;
+    }
+    std::fputs("***Unable to write standard output\n", stderr);
+    return false;
 }
 
 } // namespace platform

@@ -34,13 +34,6 @@ constexpr platform::About ABOUT{
     "seekmark", USAGE,
     "Times one brute-force search of a text for a pattern and counts its byte comparisons."};
 
-void printUsage(int received) {
-    std::fprintf(stderr, "***Invalid syntax. Expecting 4 arguments, recieved %i.\n", received);
-    std::fputs("***Correct syntax is:\n\n", stderr);
-    std::fputs(USAGE, stderr);
-    std::fputs("\n", stderr);
-}
-
 // Spins, without sleeping, until the calendar second moves past `second`, so
 // that a generated pattern is seeded in a later second than the text was.
 void waitForNextSecond(std::int64_t second) {
@@ -51,16 +44,11 @@ void waitForNextSecond(std::int64_t second) {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::prepareProcess();
-    if (const auto status = platform::answerAbout(argc, argv, ABOUT)) {
+    if (const auto status = platform::startProgram(argc, argv, ABOUT)) {
         return *status;
     }
     platform::endGeneratorsWithTheDriver();
-    if (argc - 1 != EXPECTED_ARGUMENTS) {
-        printUsage(argc - 1);
-        return 1;
-    }
-    const auto mode = inputs::selectMode(argv[1]);
+    const auto mode = inputs::readCommandLine(argc, argv, EXPECTED_ARGUMENTS, USAGE);
     if (!mode) {
         return 1;
     }
@@ -95,7 +83,6 @@ int main(int argc, char** argv) {
     std::printf("%" PRId64 " %i\n", comparisons, platform::elapsedMilliseconds(start, stop));
 
     if (!platform::finishStandardOutput()) {
-        std::fputs("***Unable to write standard output\n", stderr);
         return 1;
     }
     if (!result->commit(std::to_string(comparisons) + "\n")) {

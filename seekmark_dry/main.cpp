@@ -32,26 +32,14 @@ constexpr platform::About ABOUT{
     "seekmark_dry s <text file> <length of pattern>         For natural mode\n",
     "Prepares a text and a pattern as seekmark does and times no search: the timer overhead."};
 
-void printUsage(int received) {
-    std::fprintf(stderr, "***Invalid syntax. Expecting 3 arguments, recieved %i.\n", received);
-    std::fputs("***Correct syntax is:\n\n", stderr);
-    std::fputs(USAGE, stderr);
-    std::fputs("\n", stderr);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::prepareProcess();
-    if (const auto status = platform::answerAbout(argc, argv, ABOUT)) {
+    if (const auto status = platform::startProgram(argc, argv, ABOUT)) {
         return *status;
     }
     platform::endGeneratorsWithTheDriver();
-    if (argc - 1 != EXPECTED_ARGUMENTS) {
-        printUsage(argc - 1);
-        return 1;
-    }
-    const auto mode = inputs::selectMode(argv[1]);
+    const auto mode = inputs::readCommandLine(argc, argv, EXPECTED_ARGUMENTS, USAGE);
     if (!mode) {
         return 1;
     }
@@ -71,7 +59,6 @@ int main(int argc, char** argv) {
     std::printf("%i %i\n", 0, platform::elapsedMilliseconds(first, second));
 
     if (!platform::finishStandardOutput()) {
-        std::fputs("***Unable to write standard output\n", stderr);
         return 1;
     }
     return 0;

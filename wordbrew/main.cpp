@@ -51,8 +51,7 @@ void printDictionaryTooShort() {
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::prepareProcess();
-    if (const auto status = platform::answerAbout(argc, argv, ABOUT)) {
+    if (const auto status = platform::startProgram(argc, argv, ABOUT)) {
         return *status;
     }
     if (argc - 1 != EXPECTED_ARGUMENTS) {

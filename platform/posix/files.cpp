@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -19,39 +18,19 @@ namespace {
 // As many symbolic links as the kernel follows before it gives up (ELOOP).
 constexpr int LINK_HOPS = 40;
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+namespace fs = std::filesystem;
 
 // Follows symbolic links from `path` to the name they end at, which need not
 // exist yet (a dangling link names the file to create).
-std::string followLinks(std::string path) {
-    for (int hop = 0; hop < LINK_HOPS; ++hop) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+fs::path followLinks(fs::path path) {
+    std::error_code error;
+    for (int hop = 0; hop < LINK_HOPS && fs::is_symlink(fs::symlink_status(path, error)); ++hop) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
             break;
         }
-        std::string target(PATH_MAX, '\0');
-        ssize_t length = 0;
-        while ((length = ::readlink(path.c_str(), target.data(), target.size())) ==
-               static_cast<ssize_t>(target.size())) {
-            target.resize(target.size() * 2); // the link may have been cut short
-        }
-        if (length < 0) {
-            break;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        if (target.starts_with('/')) {
-            path = target;
-        } else {
-            path = folderOf(path);
-            path += '/';
-            path += target;
-        }
+        // An absolute target replaces the path; a relative one lies beside the link.
+        path = path.parent_path() / target;
     }
     return path;
 }
@@ -68,12 +47,6 @@ OutputFile streamFor(int descriptor) {
         ::close(descriptor);
     }
     return OutputFile(stream);
-}
-
-// The last component of `path`: the name within folderOf(path).
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // A descriptor closed on destruction.
@@ -95,8 +68,9 @@ class Descriptor {
 
 // The folder that `path` lies in, opened to work relative to it, so that the
 // names made in it stay short whatever the length of the folder's path.
-Descriptor openFolderOf(const std::string& path) {
-    return Descriptor(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+Descriptor openFolderOf(const fs::path& path) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    return Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // Creates a new, empty file in `folder` under a short name of the form
@@ -250,9 +224,9 @@ std::optional<StagedOutput> StagedOutput::openNamed(const char* path) {
     }
     // A new file: its folder must let us create one there. The probe lives
     // while the termination signals are held, so none can leave it behind.
-    std::string target = followLinks(path);
+    fs::path target = followLinks(path);
     const Descriptor folder = openFolderOf(target);
-    if (folder.get() < 0 || nameOf(target).empty()) {
+    if (folder.get() < 0 || !target.has_filename()) {
         return std::nullopt;
     }
     const posix::HeldSignals held;
@@ -272,9 +246,8 @@ bool StagedOutput::replaceTarget(std::string_view contents) {
     // contents stay) and then ends the process; once the contents are in
     // place, the run has succeeded and they are never let go.
     posix::HeldSignals held;
-    const std::string& target = targetPath_.native();
-    const std::string name = nameOf(target);
-    const Descriptor folder = openFolderOf(target);
+    const std::string name = targetPath_.filename();
+    const Descriptor folder = openFolderOf(targetPath_);
     if (folder.get() < 0) {
         return false;
     }

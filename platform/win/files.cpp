@@ -18,22 +18,6 @@ namespace {
 // Probes for a free temporary name before giving up.
 constexpr int TEMPORARY_TRIES = 100;
 
-std::wstring folderOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) {
-        // "C:name" lies in the current folder of drive C.
-        return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : L".";
-    }
-    return path.substr(0, slash + 1);
-}
-
-std::wstring inFolder(const std::wstring& folder, const std::wstring& name) {
-    if (folder.ends_with(L'\\') || folder.ends_with(L'/') || folder.ends_with(L':')) {
-        return folder + name;
-    }
-    return folder + L'\\' + name;
-}
-
 // The file that a symbolic link (or any other reparse point) leads to, or
 // the path itself when it is none.
 std::wstring finalPath(const std::wstring& path, HANDLE file) {
@@ -59,14 +43,9 @@ std::wstring finalPath(const std::wstring& path, HANDLE file) {
 // The full path of `path`, or `path` itself when it has none. ReplaceFileW
 // wants full paths under wine.
 std::wstring fullPath(const std::wstring& path) {
-    const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    std::wstring full(size, L'\0');
-    const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) {
-        return path;
-    }
-    full.resize(length);
-    return full;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.native();
 }
 
 bool sameFile(HANDLE file, HANDLE other) {
@@ -122,7 +101,7 @@ OutputFile textStreamFor(HANDLE handle) {
 // Creates a new, empty file beside `target`, under a short name, so that it
 // fits wherever the target's own name does.
 HANDLE createTemporary(const std::wstring& target, std::wstring& temporary) {
-    const std::wstring stem = inFolder(folderOf(target), L".seekmark.");
+    const std::wstring stem = std::filesystem::path(target).replace_filename(L".seekmark.");
     const unsigned long seed = ::GetCurrentProcessId() * 7919UL + ::GetTickCount();
     for (int attempt = 0; attempt < TEMPORARY_TRIES; ++attempt) {
         temporary = stem + std::to_wstring(seed + static_cast<unsigned long>(attempt));

@@ -643,6 +643,19 @@ TEST(SeekmarkRun, ResultWrittenThroughALinkWithItsPermissionsKept) {
     EXPECT_EQ(w.read("created.txt"), textLines("8\n"));
     EXPECT_EQ(w.files(), (Files{"created.txt", "dangling.txt", "pattern.txt", "real.txt",
                                 "result.txt", "text.txt"}));
+
+    // A relative link is read from the folder that holds it, hop by hop:
+    // links/result.txt -> chained.txt -> ../created.txt.
+    fs::create_directory(w.path("links"));
+    fs::create_symlink("chained.txt", w.path("links/result.txt"));
+    fs::create_symlink("../created.txt", w.path("links/chained.txt"));
+    w.write("created.txt", "old\n");
+    ASSERT_EQ(run(w, SEEKMARK, {"s", "text.txt", "pattern.txt", "links/result.txt"}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(w.path("links/result.txt")));
+    EXPECT_TRUE(fs::is_symlink(w.path("links/chained.txt")));
+    EXPECT_EQ(w.read("created.txt"), textLines("8\n"));
+    EXPECT_EQ(w.files(), (Files{"created.txt", "dangling.txt", "links", "pattern.txt", "real.txt",
+                                "result.txt", "text.txt"}));
 }
 
 } // namespace

@@ -13,7 +13,7 @@ struct ClockReading {
     std::int16_t milliseconds = 0;
 };
 
-// CLOCK_MONOTONIC on POSIX systems, QueryPerformanceCounter on Windows.
+// The standard library's steady clock.
 [[nodiscard]] ClockReading readClock();
 // The calendar clock's second since the epoch (the one that seeds the
 // generators); it may jump when the clock is set.

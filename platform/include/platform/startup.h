@@ -12,7 +12,8 @@ namespace platform {
 //   error and ends the process with status 3.
 void prepareProcess();
 
-// Flushes standard output; false when any write to it has failed.
+// Flushes standard output; when any write to it has failed, prints
+// "***Unable to write standard output" on standard error and gives false.
 [[nodiscard]] bool finishStandardOutput();
 
 } // namespace platform
