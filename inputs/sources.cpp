@@ -5,6 +5,8 @@
 #include "platform/process.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,9 @@ enum class Reader { Block, Line };
 
 bool readPattern(const platform::InputFile& file, const char* name, Reader reader,
                  PatternBuffer& buffer) {
-    const auto head = platform::readHead(file, PATTERN_CAPACITY);
+    // A line ends at its first line feed or carriage return: no more is read.
+    const auto head =
+        platform::readHead(file, PATTERN_CAPACITY, reader == Reader::Line ? "\n\r" : "");
     if (!head) {
         std::fprintf(stderr, "***Unable to read file: %s\n", name);
         return false;
@@ -33,12 +37,17 @@ bool readPattern(const platform::InputFile& file, const char* name, Reader reade
 }
 
 // Runs a generator that writes `output`. The file is removed first, so that a
-// generator that exits 0 without writing it leaves nothing stale to read.
-// On failure prints why: first that the generator was not found, when it was
-// not, then the line `failure`.
+// generator that exits 0 without writing it leaves nothing stale to read; one
+// that cannot be removed is refused. On failure prints why: first that the
+// generator was not found, when it was not, then the line `failure`.
 bool runGenerator(const char* program, const std::vector<std::string>& arguments,
                   const char* output, const char* failure) {
-    std::remove(output);
+    std::error_code error;
+    std::filesystem::remove(output, error);
+    if (error) {
+        std::fprintf(stderr, "***Unable to remove old temporary file: %s\n", output);
+        return false;
+    }
     const platform::ProgramRun run = platform::runProgram(program, arguments);
     if (run == platform::ProgramRun::NotFound) {
         std::fprintf(stderr, "***Unable to find %s in the current folder or on PATH\n", program);

@@ -108,13 +108,23 @@ std::optional<FileBytes> readWhole(const InputFile& file) {
     return readToEnd(file.descriptor());
 }
 
-std::optional<std::string> readHead(const InputFile& file, std::size_t limit) {
+std::optional<std::string> readHead(const InputFile& file, std::size_t limit,
+                                    std::string_view ends) {
     std::string head(limit, '\0');
-    const std::int64_t got = readFully(file.descriptor(), head.data(), limit);
-    if (got < 0) {
-        return std::nullopt;
+    std::size_t done = 0;
+    while (done < limit) {
+        const std::int64_t got = system::readSome(file.descriptor(), head.data() + done,
+                                                  std::min(limit - done, LARGEST_READ));
+        if (got < 0) {
+            return std::nullopt;
+        }
+        const std::string_view delivered(head.data() + done, static_cast<std::size_t>(got));
+        done += static_cast<std::size_t>(got);
+        if (got == 0 || delivered.find_first_of(ends) != std::string_view::npos) {
+            break;
+        }
     }
-    head.resize(static_cast<std::size_t>(got));
+    head.resize(done);
     return head;
 }
 

@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
     }
 
     if (!platform::writeAll(output.get(), *words) || !platform::closeOutput(std::move(output))) {
+        // Like every other failure, this one leaves the output empty: opening
+        // it for writing once more cuts what part of the words reached it.
+        output.reset();
+        output = platform::openOutput(argv[2]);
         std::fprintf(stderr, "Unable to write file: %s\n", argv[2]);
         return FAILURE;
     }

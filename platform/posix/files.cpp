@@ -117,11 +117,12 @@ bool writeAt(int descriptor, std::string_view bytes, off_t offset) {
 }
 
 // Rewrites an existing file in place without ever cutting it short first:
-// the new contents go over its start, then it is cut to their length. When
-// any of that fails (a full disk, a file-size limit), or a termination
-// signal arrived meanwhile, the bytes that were overwritten are written back
-// and the old length restored. A file that cannot be read, and so cannot be
-// restored, is refused.
+// the new contents go over its start and reach the disk, and only then is it
+// cut to their length, the last step, which leaves nothing to undo. When a
+// step before fails (a full disk, a file-size limit), or a termination signal
+// arrived meanwhile, the bytes that were overwritten are written back and the
+// old length restored; every byte past them is still the old one. A file that
+// cannot be read, and so cannot be restored, is refused.
 bool rewriteInPlace(int folder, const std::string& name, std::string_view contents) {
     const Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CLOEXEC));
     struct stat old {};
@@ -140,9 +141,9 @@ bool rewriteInPlace(int folder, const std::string& name, std::string_view conten
         }
         done += static_cast<std::size_t>(got);
     }
-    if (writeAt(file.get(), contents, 0) &&
-        ::ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0 &&
-        ::fsync(file.get()) == 0 && !posix::HeldSignals::pending()) {
+    if (writeAt(file.get(), contents, 0) && ::fsync(file.get()) == 0 &&
+        !posix::HeldSignals::pending() &&
+        ::ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0) {
         return true;
     }
     [[maybe_unused]] const bool restored = writeAt(file.get(), saved, 0);
@@ -272,10 +273,17 @@ bool StagedOutput::replaceTarget(std::string_view contents) {
     auto stream = streamFor(descriptor);
     const bool written =
         stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
-    if (!written || posix::HeldSignals::pending() ||
-        ::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
+    if (!written || posix::HeldSignals::pending()) {
         ::unlinkat(folder.get(), temporary.c_str(), 0);
         return false;
+    }
+    if (::renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
+        // A file that may be written but not replaced, such as another
+        // user's file in a folder with the sticky bit: rewritten in place.
+        if (!replacing || !rewriteInPlace(folder.get(), name, contents)) {
+            return false;
+        }
     }
     held.keep();
     return true;

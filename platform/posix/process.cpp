@@ -87,8 +87,18 @@ ProgramRun system::runFound(const std::string& path, std::string_view name,
         // leave the child running: it waits until the number is recorded.
         posix::HeldSignals held;
         const SpawnAttributes attributes(held.previous());
-        if (::posix_spawn(&child, path.c_str(), nullptr, &attributes.value, argv.data(), environ) !=
-            0) {
+        // In a process group of its own the generator is a background job to
+        // the terminal, which `stty tostop` stops when it writes there, and
+        // the driver would wait for ever. It inherits SIGTTOU ignored, so its
+        // messages are written instead.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN; // NOLINT(cppcoreguidelines-pro-type-union-access)
+        struct sigaction previous {};
+        ::sigaction(SIGTTOU, &ignore, &previous);
+        const int spawned =
+            ::posix_spawn(&child, path.c_str(), nullptr, &attributes.value, argv.data(), environ);
+        ::sigaction(SIGTTOU, &previous, nullptr);
+        if (spawned != 0) {
             return ProgramRun::Failed;
         }
         posix::setRunningGenerator(child);

@@ -8,13 +8,12 @@ namespace platform {
 
 namespace {
 
-// Opens /dev/null in place of a closed descriptor. Standard input and output
-// get it read-only, so that writing to a closed standard output still fails.
-void fillIfClosed(int descriptor, int flags) {
+// Opens `placeholder` in place of a closed descriptor.
+void fillIfClosed(int descriptor, const char* placeholderPath, int flags) {
     if (::fcntl(descriptor, F_GETFD) >= 0) {
         return;
     }
-    const int placeholder = ::open("/dev/null", flags);
+    const int placeholder = ::open(placeholderPath, flags);
     if (placeholder >= 0 && placeholder != descriptor) {
         ::dup2(placeholder, descriptor);
         ::close(placeholder);
@@ -28,9 +27,13 @@ void system::prepareStandardStreams() {
     // error that the program reports, instead of killing it silently.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    fillIfClosed(STDIN_FILENO, O_RDONLY);
-    fillIfClosed(STDOUT_FILENO, O_RDONLY);
-    fillIfClosed(STDERR_FILENO, O_WRONLY);
+    // Standard input and output get the root folder, read-only: reading or
+    // writing it fails, as does opening it again by the names /dev/stdin and
+    // /dev/stdout, so a stream that was closed is never taken for an empty
+    // one. Standard error gets /dev/null, where messages go unseen.
+    fillIfClosed(STDIN_FILENO, "/", O_RDONLY | O_DIRECTORY);
+    fillIfClosed(STDOUT_FILENO, "/", O_RDONLY | O_DIRECTORY);
+    fillIfClosed(STDERR_FILENO, "/dev/null", O_WRONLY);
 }
 
 void system::writeToStandardError(std::string_view message) {

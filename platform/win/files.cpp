@@ -140,9 +140,11 @@ bool cutTo(HANDLE file, std::int64_t length) {
 }
 
 // Rewrites an existing file in place without ever cutting it short first:
-// the new contents go over its start, then it is cut to their length; when
-// that fails, the overwritten bytes are written back and the old length
-// restored. A file that cannot be read, and so cannot be restored, is refused.
+// the new contents go over its start and reach the disk, and only then is it
+// cut to their length, the last step, which leaves nothing to undo. When a
+// step before fails, the overwritten bytes are written back and the old
+// length restored; every byte past them is still the old one. A file that
+// cannot be read, and so cannot be restored, is refused.
 bool rewriteInPlace(const std::wstring& path, std::string_view contents) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -162,8 +164,8 @@ bool rewriteInPlace(const std::wstring& path, std::string_view contents) {
         got += read;
     }
     if (done) {
-        done = writeAt(file, lines, 0) && cutTo(file, static_cast<std::int64_t>(lines.size())) &&
-               ::FlushFileBuffers(file) != 0;
+        done = writeAt(file, lines, 0) && ::FlushFileBuffers(file) != 0 &&
+               cutTo(file, static_cast<std::int64_t>(lines.size()));
         if (!done) {
             writeAt(file, saved, 0);
             cutTo(file, size.QuadPart);

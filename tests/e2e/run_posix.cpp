@@ -68,7 +68,13 @@ std::optional<std::string> lacking(Needs needs) {
         return "two billion comparisons take minutes in a sanitizer build; the other builds "
                "run this row";
     }
-    if (needs == Needs::ClockShim && SEEKMARK_SANITIZED) {
+    if (needs == Needs::Terminal && std::system("script -V >/dev/null 2>&1") != 0) {
+        return "script(1), which makes a terminal for a command, is not installed";
+    }
+    if (needs == Needs::AnotherUser && ::geteuid() != 0) {
+        return "only tests run as root can run a program as another user";
+    }
+    if (needs == Needs::Preload && SEEKMARK_SANITIZED) {
         return "a sanitizer's runtime must come first, before any preloaded library";
     }
     return std::nullopt;
@@ -113,7 +119,7 @@ RunResult run(const Workspace& workspace, const std::string& program,
         // working folder.
         fs::permissions(workspace.captureDir(),
                         fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
-        fs::permissions(workspace.dir(), fs::perms::all);
+        fs::permissions(workspace.dir(), fs::perms::all, fs::perm_options::add);
         const fs::path copy = workspace.captureDir() / fs::path(program).filename();
         fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
         executable = copy.string();
@@ -139,6 +145,9 @@ RunResult run(const Workspace& workspace, const std::string& program,
     if (child == 0) {
         if (::chdir(workspace.dir().c_str()) != 0) {
             ::_exit(126);
+        }
+        if (options.closeStdin) {
+            ::close(STDIN_FILENO);
         }
         if (options.closeStdout) {
             ::close(STDOUT_FILENO);

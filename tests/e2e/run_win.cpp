@@ -93,6 +93,7 @@ std::optional<std::string> lacking(Needs needs) {
     case Needs::DeviceFiles:
         return "Windows has no /dev or /proc files (/dev/full, /dev/stdin, /proc/self)";
     case Needs::Permissions:
+    case Needs::AnotherUser:
         return "file permissions: wine runs every program with the rights of its Unix user, "
                "root here, and a Windows program cannot drop them";
     case Needs::LinksAndPermissionBits:
@@ -105,8 +106,10 @@ std::optional<std::string> lacking(Needs needs) {
         return "a Windows file name cannot hold < > : \" | ? * or \\";
     case Needs::OptimisedBuild:
         return std::nullopt;
-    case Needs::ClockShim:
-        return "no library can be preloaded into a Windows program to step its clock";
+    case Needs::Terminal:
+        return "no script(1) or stty(1) to give a Windows program a terminal of its own";
+    case Needs::Preload:
+        return "no library can be preloaded into a Windows program to replace its calls";
     }
     return std::nullopt;
 }
@@ -138,7 +141,8 @@ RunResult run(const Workspace& workspace, const std::string& program,
     // the built programs, is the system folder.
     const SearchPath path(options.path.empty() ? widen(PROGRAM_DIR) : systemFolder());
 
-    HANDLE input = openInherited(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE input =
+        options.closeStdin ? nullptr : openInherited(L"NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE output = options.closeStdout
                         ? nullptr
                         : openInherited(outFile.wstring(), GENERIC_WRITE, CREATE_ALWAYS);

@@ -119,7 +119,7 @@ std::vector<Row> allRows() {
                     .arguments = {"s", "text.txt", "pattern.txt"},
                     .options = CLOCK_STEPS_BACK,
                     .out = literal(">>abd<<\n0 ") + "[0-9]{1,3}\n",
-                    .needs = Needs::ClockShim});
+                    .needs = Needs::Preload});
     return rows;
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -110,6 +111,24 @@ std::vector<Row> patternFileRows() {
          .options = {.stdinData = ""},
          .out = report("abd", "NO MATCH", "0"),
          .files = {{"result.txt", textLines("0\n")}}},
+        // A closed stream is no empty one: its name opens nothing.
+        {.name = "text from a closed standard input",
+         .arguments = {"s", "/dev/stdin", "pattern.txt", "result.txt"},
+         .options = STDIN_CLOSED,
+         .err = "***Unable to open file: /dev/stdin\n",
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "pattern from a closed standard input",
+         .arguments = {"s", "text.txt", "/dev/stdin", "result.txt"},
+         .options = STDIN_CLOSED,
+         .err = "***Unable to open file: /dev/stdin\n",
+         .status = 1,
+         .files = {RESULT_UNCHANGED}},
+        {.name = "result to a closed standard output",
+         .arguments = {"s", "text.txt", "pattern.txt", "/dev/stdout"},
+         .options = STDOUT_CLOSED,
+         .err = "***Unable to open file for writing: /dev/stdout\n",
+         .status = 1},
     };
 }
 
@@ -147,10 +166,12 @@ std::vector<Row> inputRows() {
     };
 }
 
-// A folder that refuses new files, holding a result of 32 bytes, with a
-// limit on file sizes: the in-place rewrite fails and must leave the old
-// bytes.
-Row inPlaceFailure(std::string name, std::uint64_t limit) {
+// A folder that refuses new files, holding a result of 32 bytes, where the
+// in-place rewrite of that file fails (`options` says how) and must leave its
+// old bytes: those the new count covered and those past it.
+Row inPlaceFailure(std::string name, RunOptions options) {
+    options.stdoutTo = "/dev/null";
+    options.unprivileged = true;
     const std::string old = "0123456789abcdefghijklmnopqrstu\n";
     return {.name = std::move(name),
             .arguments = {"s", "text.txt", "pattern.txt", "locked/result.txt"},
@@ -164,7 +185,7 @@ Row inPlaceFailure(std::string name, std::uint64_t limit) {
                                                           fs::perms::others_read |
                                                           fs::perms::others_exec);
                 },
-            .options = {.stdoutTo = "/dev/null", .fileSize = limit, .unprivileged = true},
+            .options = std::move(options),
             .err = "***Unable to write file: locked/result.txt\n",
             .status = 1,
             .files = {{"locked/result.txt", old}}};
@@ -292,8 +313,21 @@ std::vector<Row> resultFileRows() {
          .arguments = {"s", "text.txt", "pattern.txt", HOSTILE},
          .out = report("abd", "MATCH AT BYTE 4", "8"),
          .files = {{HOSTILE, textLines("8\n")}, NO_PWNED}},
-        inPlaceFailure("in place, no byte may be written", 0),
-        inPlaceFailure("in place, one byte may be written", 1),
+        inPlaceFailure("in place, no byte may be written", {.fileSize = 0}),
+        inPlaceFailure("in place, one byte may be written", {.fileSize = 1}),
+        inPlaceFailure("in place, the new count cannot reach the disk", FSYNC_FAILS),
+        {.name = "another user's writable result in a folder with the sticky bit",
+         .arguments = {"s", "text.txt", "pattern.txt", "shared/result.txt"},
+         .setup =
+             [](const Workspace& w) {
+                 fs::create_directory(w.path("shared"));
+                 w.write("shared/result.txt", "old\n");
+                 fs::permissions(w.path("shared/result.txt"), fs::perms::all);
+                 fs::permissions(w.path("shared"), fs::perms::all | fs::perms::sticky_bit);
+             },
+         .options = UNPRIVILEGED,
+         .out = eight,
+         .files = {{"shared/result.txt", textLines("8\n")}}},
         {.name = "new result whose temporary name would pass PATH_MAX",
          .arguments = {"s", "text.txt", "pattern.txt", LONG_FOLDER + "/r"},
          .setup = longFolder(),
@@ -519,7 +553,7 @@ std::vector<Row> endingRows() {
                     .options = CLOCK_STEPS_BACK,
                     .out = literal(">>abd<<\nMATCH AT BYTE 4\n8 ") + "[0-9]{1,3}\n",
                     .files = {{"result.txt", textLines("8\n")}},
-                    .needs = Needs::ClockShim});
+                    .needs = Needs::Preload});
     return rows;
 }
 
@@ -583,6 +617,29 @@ TEST(SeekmarkRun, NaturalModeWithTheRealWordGenerator) {
     EXPECT_TRUE(
         std::regex_match(result.out, std::regex(textLines(predicted(w.read("text.txt"), pattern)))))
         << result.out;
+}
+
+TEST(SeekmarkRun, GeneratorMessageReachesATerminalThatStopsBackgroundWriters) {
+    // With `stty tostop`, a process that writes to the terminal from a
+    // background process group is stopped; the generator runs in a group of
+    // its own, and its message must still arrive rather than hang the run.
+    if (const auto reason = lacking(Needs::Terminal)) {
+        GTEST_SKIP() << *reason;
+    }
+    Workspace w;
+    w.write("text.txt", "abcabd");
+    // No dictionary: wordbrew says so on the terminal and fails.
+    const std::string session = "stty tostop; PATH=" + std::string(PROGRAM_DIR) + ":$PATH " +
+                                SEEKMARK + " s text.txt 3 result.txt; echo status $?";
+    const std::string command = "cd '" + w.dir().string() + "' && timeout 60 script -qec '" +
+                                session + "' /dev/null </dev/null >terminal.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string seen = w.read("terminal.txt");
+    EXPECT_NE(seen.find("Unable to open file for reading: dictionary.txt"), std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find("***Child wordbrew.exe exited with nonzero exit code"), std::string::npos)
+        << seen;
+    EXPECT_NE(seen.find("status 1"), std::string::npos) << seen;
 }
 
 TEST(SeekmarkRun, TextThatReportsSizeZero) {

@@ -41,7 +41,7 @@ std::vector<Needs> needsOf(const Row& row) {
         needs.push_back(Needs::Permissions);
     }
     if (!options.preload.empty()) {
-        needs.push_back(Needs::ClockShim);
+        needs.push_back(Needs::Preload);
     }
     if (!options.stdoutTo.empty() || options.stdinData ||
         std::any_of(row.arguments.begin(), row.arguments.end(), isDeviceFile)) {
@@ -76,8 +76,12 @@ void checkRow(const std::string& program, const Row& row) {
     EXPECT_FALSE(result.generatorOutlived) << "the generator outlived the program";
     EXPECT_EQ(result.err, textLines(row.err));
     EXPECT_TRUE(std::regex_match(result.out, std::regex(textLines(row.out)))) << result.out;
-    for (const std::string& name : w.files()) {
-        EXPECT_FALSE(name.starts_with(".seekmark.")) << "temporary file left behind: " << name;
+    // In every folder of the workspace, as far as paths fit the system's limit.
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(w.dir(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        EXPECT_FALSE(entry->path().filename().u8string().starts_with(u8".seekmark."))
+            << "temporary file left behind";
     }
     for (const auto& [name, contents] : row.files) {
         if (contents) {
@@ -202,7 +206,7 @@ std::vector<Row> staleFileRows(const std::vector<std::string>& words,
                    .err = std::move(err),
                    .status = 1};
     };
-    return {
+    std::vector<Row> rows{
         stale("stale pattern, word generator writes nothing", words,
               both(fileOf("temp_file_pattern", "STALE words"), fake("wordbrew.exe", "")),
               noPattern),
@@ -214,6 +218,20 @@ std::vector<Row> staleFileRows(const std::vector<std::string>& words,
                    fake("flipbrew.exe", writes("temp_file_text", "abcabd"))),
               noPattern),
     };
+    // Another user's copy in a folder with the sticky bit cannot be removed:
+    // the run is refused before the generator starts.
+    Row locked =
+        stale("stale pattern that may not be removed", words,
+              both(fileOf("temp_file_pattern", "STALE words"),
+                   [](const Workspace& w) {
+                       fs::permissions(w.dir(), fs::perms::sticky_bit, fs::perm_options::add);
+                   }),
+              "***Unable to remove old temporary file: temp_file_pattern\n");
+    locked.options.unprivileged = true;
+    locked.needs = Needs::AnotherUser;
+    locked.files = {{"temp_file_pattern", "STALE words"}};
+    rows.push_back(std::move(locked));
+    return rows;
 }
 
 std::vector<Row> signalRows(const std::vector<Running>& generators,

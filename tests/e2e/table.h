@@ -120,11 +120,13 @@ inline const std::string FLIPBREW_USAGE = "usage: flipbrew <output file> <length
 
 inline const RunOptions STDOUT_FULL{.stdoutTo = "/dev/full"};
 inline const RunOptions STDOUT_CLOSED{.closeStdout = true};
+inline const RunOptions STDIN_CLOSED{.closeStdin = true};
 inline const RunOptions WITHOUT_GENERATORS{.path = NO_PATH};
 inline const RunOptions SMALL_ADDRESS_SPACE{.addressSpace = std::uint64_t{256} << 20};
 inline const RunOptions UNPRIVILEGED{.unprivileged = true};
 // The calendar clock steps back an hour at every reading.
 inline const RunOptions CLOCK_STEPS_BACK{.preload = CLOCK_STEP_LIBRARY};
+inline const RunOptions FSYNC_FAILS{.preload = FSYNC_FAILS_LIBRARY};
 // A generator that sleeps long enough to be interrupted.
 inline constexpr int SLEEP_MILLISECONDS = 20000;
 

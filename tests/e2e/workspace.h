@@ -58,6 +58,7 @@ struct RunOptions {
     // for writing in its place ("/dev/full", say).
     std::string stdoutTo;
     bool closeStdout = false;
+    bool closeStdin = false;
     // Fed to the program's standard input through a pipe (at most 64 KiB).
     std::optional<std::string> stdinData;
     // PATH for the program; "" means the built programs' folder, then /usr/bin:/bin.
@@ -106,6 +107,8 @@ enum class Needs {
     DeviceFiles,
     // Runs without privileges, so that permission bits apply.
     Permissions,
+    // Runs as a user other than the one who owns the workspace's files.
+    AnotherUser,
     // Symbolic links and permission bits on the files a program replaces.
     LinksAndPermissionBits,
     // Named pipes (FIFOs) in the file system.
@@ -114,8 +117,11 @@ enum class Needs {
     BareProgramNames,
     // File names with any character but '/' and NUL.
     AnyFileNameCharacter,
-    // A library preloaded into the program that replaces the clock's calls.
-    ClockShim,
+    // A library preloaded into the program that replaces some of the calls
+    // it makes to the system (the clock's, fsync).
+    Preload,
+    // A terminal of its own, made by script(1), whose settings the test sets.
+    Terminal,
     // An optimised build: billions of comparisons take minutes in a sanitizer
     // build on a loaded machine.
     OptimisedBuild,

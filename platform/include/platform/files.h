@@ -38,7 +38,8 @@ class InputFile {
 
     friend std::optional<InputFile> openInput(const char* path);
     friend std::optional<FileBytes> readWhole(const InputFile& file);
-    friend std::optional<std::string> readHead(const InputFile& file, std::size_t limit);
+    friend std::optional<std::string> readHead(const InputFile& file, std::size_t limit,
+                                               std::string_view ends);
 
     int descriptor_ = -1;
 };
@@ -57,9 +58,12 @@ class InputFile {
 // Gives nullopt when a read fails.
 [[nodiscard]] std::optional<FileBytes> readWhole(const InputFile& file);
 
-// Reads the file's first bytes, at most `limit` of them (fewer at the end of
-// the file). Gives nullopt when a read fails.
-[[nodiscard]] std::optional<std::string> readHead(const InputFile& file, std::size_t limit);
+// Reads the file's first bytes, at most `limit` of them: fewer at the end of
+// the file, or once a read has delivered one of the bytes in `ends`, so that
+// a pipe whose writer stays open after that byte is not waited on. Gives
+// nullopt when a read fails.
+[[nodiscard]] std::optional<std::string> readHead(const InputFile& file, std::size_t limit,
+                                                  std::string_view ends = {});
 
 struct OutputCloser {
     void operator()(std::FILE* stream) const;
@@ -92,10 +96,12 @@ using OutputFile = std::unique_ptr<std::FILE, OutputCloser>;
 // written through, not replaced. A special file (a device, a FIFO that
 // someone reads) and a file that is this process's own standard output or
 // error are written directly. A file in a folder where no file can be made
-// (no permission, no free inodes) is rewritten in place without being cut
-// short first: the new contents go over its start and it is then cut to
-// their length; when that fails, its old bytes and length are put back (a
-// file that cannot be read, and so not restored, is refused).
+// (no permission, no free inodes), or that may be written but not replaced
+// (another user's file in a folder with the sticky bit), is rewritten in
+// place without being cut short first: the new contents go over its start
+// and it is then cut to their length; when a step before the cut fails, its
+// old bytes and length are put back (a file that cannot be read, and so not
+// restored, is refused).
 //
 // Until commit() succeeds the path keeps exactly its old contents, and a path
 // that did not exist still does not exist; no temporary file outlives commit().

@@ -33,8 +33,9 @@ enum class ProgramRun {
 //
 // The child never outlives the driver that waits for it: on POSIX systems it
 // runs in a process group of its own, which the handler of
-// endGeneratorsWithTheDriver() ends; on Windows it runs in a job object that
-// ends it when the driver's process ends.
+// endGeneratorsWithTheDriver() ends, and starts with SIGTTOU ignored, so that
+// as a background job it may still write to the terminal; on Windows it runs
+// in a job object that ends it when the driver's process ends.
 [[nodiscard]] ProgramRun runProgram(std::string_view name,
                                     const std::vector<std::string>& arguments);
 
