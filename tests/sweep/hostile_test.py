@@ -474,12 +474,35 @@ class Records(SweepCase):
 class Stopping(SweepCase):
     """Every way of stopping keeps what was done."""
 
-    def start(self, *extra):
+    def start(self, *extra, programs=PROGRAMS):
         command = [sys.executable, str(SWEEP), "run", "--worst-case", "--text-lengths", "100",
                    "--pattern-lengths", "1..30", "--repeat", "1", "--out", str(self.out),
-                   "--programs", str(PROGRAMS), *extra]
+                   "--programs", str(programs), *extra]
         return subprocess.Popen(command, cwd=self.folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
+
+    def wrapper(self, body):
+        """A folder whose seekmark is a shell script that answers the sweep's check
+        and then runs body; body appends the pids it starts to self.children."""
+        programs = self.folder / "wrapper"
+        programs.mkdir()
+        self.children = self.folder / "children"
+        script = programs / "seekmark"
+        script.write_text("#!/bin/sh\n"
+                          "[ $# -eq 0 ] && { echo '***Invalid syntax' >&2; exit 1; }\n"
+                          "[ \"$1\" = --version ] && exit 1\n"
+                          + body.replace("CHILDREN", "'%s'" % self.children))
+        script.chmod(0o755)
+        return programs
+
+    def started(self):
+        """The pids the wrapper wrote, once it wrote one."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.children.exists() and self.children.read_text().strip():
+                return self.children.read_text().split()
+            time.sleep(0.05)
+        self.fail("the wrapper never ran")
 
     def wait_for_rows(self, count):
         runs_file = self.out / "runs.csv"
@@ -509,6 +532,27 @@ class Stopping(SweepCase):
                 self.assertFalse((self.out / "work").exists())
                 self.assertIn(b"files written", out)
                 shutil.rmtree(self.out)
+
+    def test_a_second_signal_does_not_cut_the_stop_short(self):
+        # The run ignores SIGTERM, so the stop waits out its grace period before
+        # SIGKILL; more signals arrive meanwhile.
+        programs = self.wrapper("trap '' TERM\necho $$ >> CHILDREN\nsleep 300\n")
+        sweep = self.start("--no-charts", programs=programs)
+        pids = self.started()
+        sweep.send_signal(signal.SIGTERM)
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            time.sleep(0.5)
+            sweep.send_signal(number)
+        out, err = sweep.communicate(timeout=60)
+        self.assertEqual(sweep.returncode, 143, err)
+        self.assertNotIn(b"Traceback", err)
+        self.assertIn(b"stopped by SIGTERM", err)
+        self.assertIn(b"files written", out)
+        for pid in pids:
+            self.assertFalse(running(pid), "run %s still runs" % pid)
+        self.assertFalse((self.out / "work").exists())
+        self.assertEqual(json.loads((self.out / "meta.json").read_text())["stopped_by"],
+                         "SIGTERM")
 
     def timed_out(self, programs, grid, timeout, runs):
         """A sweep of runs runs over n=50 whose every run passes the time limit."""

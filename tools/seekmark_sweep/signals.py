@@ -1,5 +1,8 @@
 """Stopping: SIGTERM and SIGHUP end a sweep as Ctrl-C does, and a stop that
-arrives while the records are being written waits until they are whole.
+arrives while the records are being written waits until they are whole. Once
+one stop has arrived, later ones are only noted: they cannot cut short the
+clean-up the first one started (ending the run, writing the records, removing
+the scratch files), and the exit status stays the first one's.
 
 The handlers are the only process-wide state of the tool; `install` sets them
 once, at start, and `held` swaps them for the length of one block."""
@@ -26,11 +29,23 @@ class Stopped(KeyboardInterrupt):
 
 
 def stop(number, _frame):
+    ignore_further()
+    if number == signal.SIGINT:
+        raise KeyboardInterrupt
     raise Stopped(number)
 
 
+def noted(_number, _frame):
+    """A stop that came after the first: the sweep is stopping already."""
+
+
+def ignore_further():
+    for number in (signal.SIGINT,) + STOPPING:
+        signal.signal(number, noted)
+
+
 def install():
-    for number in STOPPING:
+    for number in (signal.SIGINT,) + STOPPING:
         signal.signal(number, stop)
 
 
@@ -54,3 +69,5 @@ def held():
     finally:
         for number, handler in previous.items():
             signal.signal(number, handler)
+        if received:
+            ignore_further()
