@@ -481,17 +481,18 @@ class Stopping(SweepCase):
         return subprocess.Popen(command, cwd=self.folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
 
-    def wrapper(self, body):
-        """A folder whose seekmark is a shell script that answers the sweep's check
-        and then runs body; body appends the pids it starts to self.children."""
+    def wrapper(self, body, version="exit 1"):
+        """A folder whose seekmark is a shell script that answers the sweep's check,
+        runs version for --version, and body for a run; they append the pids they
+        start to CHILDREN, self.children."""
         programs = self.folder / "wrapper"
         programs.mkdir()
         self.children = self.folder / "children"
         script = programs / "seekmark"
-        script.write_text("#!/bin/sh\n"
+        script.write_text(("#!/bin/sh\n"
                           "[ $# -eq 0 ] && { echo '***Invalid syntax' >&2; exit 1; }\n"
-                          "[ \"$1\" = --version ] && exit 1\n"
-                          + body.replace("CHILDREN", "'%s'" % self.children))
+                          "[ \"$1\" = --version ] && { %s; }\n" % version
+                          + body).replace("CHILDREN", "'%s'" % self.children))
         script.chmod(0o755)
         return programs
 
@@ -553,6 +554,20 @@ class Stopping(SweepCase):
         self.assertFalse((self.out / "work").exists())
         self.assertEqual(json.loads((self.out / "meta.json").read_text())["stopped_by"],
                          "SIGTERM")
+
+    def test_a_stop_at_start_leaves_no_folder_behind(self):
+        # seekmark is slow to tell its version: the stop comes while the new
+        # folder holds only its manifest.
+        programs = self.wrapper('exec "%s" "$@"\n' % (PROGRAMS / "seekmark"),
+                                version="echo $$ >> CHILDREN; sleep 300")
+        sweep = self.start(programs=programs)
+        self.started()
+        sweep.send_signal(signal.SIGTERM)
+        _, err = sweep.communicate(timeout=60)
+        self.assertEqual(sweep.returncode, 143, err)
+        self.assertNotIn(b"Traceback", err)
+        self.assertIn(b"stopped by SIGTERM", err)
+        self.assertFalse(self.out.exists())
 
     def timed_out(self, programs, grid, timeout, runs):
         """A sweep of runs runs over n=50 whose every run passes the time limit."""

@@ -259,10 +259,11 @@ def make_out(folder):
     folder."""
     path = Path(folder)
     try:
-        if path.is_dir():
+        existed = path.is_dir()
+        if existed:
             remove_listed(path)
         path.mkdir(parents=True, exist_ok=True)
-        result = Folder(path)
+        result = Folder(path, made=not existed)
         result.write_manifest()
     except OSError as error:
         raise UsageError("cannot write to --out %s: %s" % (folder, error.strerror or error))
@@ -500,9 +501,9 @@ def run_command(options, script_dir, argv, reporter):
     refused = plans.refusal(plan, free)
     if refused and not options.yes:
         raise UsageError(refused)
-    folder = make_out(options.out)
     seed = options.seed if options.seed is not None else \
         str(random.SystemRandom().randrange(2**32))
+    folder = make_out(options.out)
     return sweep.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter,
                      full=full, shard=shard)
 

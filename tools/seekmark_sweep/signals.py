@@ -55,6 +55,15 @@ def status_of(stopped):
 
 
 @contextlib.contextmanager
+def deferred():
+    """Within the block, a stop is only noted; it takes effect at the block's end."""
+    with held() as received:
+        yield
+    if received:
+        raise KeyboardInterrupt if received[0] == signal.SIGINT else Stopped(received[0])
+
+
+@contextlib.contextmanager
 def held():
     """Within the block, Ctrl-C and the stopping signals are only noted; the list it
     gives holds their numbers, for the caller to act on afterwards."""

@@ -335,14 +335,17 @@ def resume_meta(meta, options, kept):
 def sweep_and_finish(sweep, options, meta):
     """Runs the plan and writes the records; gives (end report, how it was stopped or
     None, the exit status a stop asks for)."""
-    stopped, status = None, 0
+    stopped, status, writer = None, 0, None
     folder = sweep.folder
-    folder.make_folder(WORK)
-    if options.dictionary:
-        shutil.copyfile(options.dictionary, sweep.work / "dictionary.txt")
-    folder.replace(META, records.meta_bytes(meta))
-    writer = records.RunWriter(folder, sweep.rows if sweep.resumed else None)
     try:
+        # A stop while the records are begun waits until they are: then it keeps
+        # a sweep of no new runs.
+        with signals.deferred():
+            folder.make_folder(WORK)
+            if options.dictionary:
+                shutil.copyfile(options.dictionary, sweep.work / "dictionary.txt")
+            folder.replace(META, records.meta_bytes(meta))
+            writer = records.RunWriter(folder, sweep.rows if sweep.resumed else None)
         sweep.run(writer)
     except KeyboardInterrupt as stop:
         sweep.reporter.clear()
@@ -352,7 +355,8 @@ def sweep_and_finish(sweep, options, meta):
                              % ("interrupted" if stopped == "SIGINT" else "stopped by " + stopped,
                                 len(sweep.rows)))
     finally:
-        writer.close()
+        if writer is not None:
+            writer.close()
     # A second stop waits until the records are whole.
     with signals.held() as received:
         report = finish(sweep, options, meta, stopped)
@@ -366,10 +370,16 @@ def run(options, plan, program, folder, seed, argv, reporter, full=None, shard=N
     """Runs plan (the points chosen from full by shard, or all of it) into folder;
     resume is (recorded meta, kept runs) to go on with a stopped sweep."""
     out = folder.path
-    sweep = Sweep(options, plan, program, folder, seed, reporter, full,
-                  resume[1] if resume else None)
-    meta = (resume_meta(resume[0], options, len(resume[1])) if resume
-            else start_meta(options, full or plan, program, seed, argv, shard))
+    try:
+        sweep = Sweep(options, plan, program, folder, seed, reporter, full,
+                      resume[1] if resume else None)
+        meta = (resume_meta(resume[0], options, len(resume[1])) if resume
+                else start_meta(options, full or plan, program, seed, argv, shard))
+    except KeyboardInterrupt:
+        # Stopped before there is anything to keep: a new folder goes again.
+        if resume is None:
+            folder.discard()
+        raise
     said = stats.load_warning(meta["load_average_start"] or 0, meta["cores"])
     if said:
         reporter.warn(said)
