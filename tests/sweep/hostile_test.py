@@ -561,13 +561,31 @@ class Stopping(SweepCase):
         programs = self.wrapper('exec "%s" "$@"\n' % (PROGRAMS / "seekmark"),
                                 version="echo $$ >> CHILDREN; sleep 300")
         sweep = self.start(programs=programs)
-        self.started()
+        pids = self.started()
         sweep.send_signal(signal.SIGTERM)
         _, err = sweep.communicate(timeout=60)
         self.assertEqual(sweep.returncode, 143, err)
         self.assertNotIn(b"Traceback", err)
         self.assertIn(b"stopped by SIGTERM", err)
         self.assertFalse(self.out.exists())
+        for pid in pids:
+            self.assertFalse(running(pid), "%s still runs" % pid)
+
+    def test_a_child_left_holding_the_output_is_not_waited_for(self):
+        # The wrapper's background child keeps seekmark's standard output open
+        # after seekmark has ended.
+        programs = self.wrapper('sleep 300 &\necho $! >> CHILDREN\nexec "%s" "$@"\n'
+                                % (PROGRAMS / "seekmark"))
+        began = time.monotonic()
+        done = self.sweep("run", "--worst-case", "--text-lengths", "50", "--pattern-lengths",
+                          "2,3", "--repeat", "1", "--timeout", "30", "--no-charts", "--out",
+                          str(self.out), "--programs", str(programs), timeout=120)
+        self.assertLess(time.monotonic() - began, 15)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([(row["message"], row["count"] != "")
+                          for row in read_csv(self.out / "runs.csv")], [("", True)] * 2)
+        for pid in self.children.read_text().split():
+            self.assertFalse(running(pid), "child %s still runs" % pid)
 
     def timed_out(self, programs, grid, timeout, runs):
         """A sweep of runs runs over n=50 whose every run passes the time limit."""
