@@ -470,6 +470,42 @@ class Records(SweepCase):
         self.assertEqual(meta["seekmark_version"], expected)
         self.assertIsInstance(meta["plan"]["points"], list)
 
+    def test_replay_and_resume_never_run_the_program_a_folder_names(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        planted = self.out / "planted"
+        planted.mkdir()
+        marker = self.folder / "PWNED-planted"
+        (planted / "seekmark").write_text("#!/bin/sh\ntouch '%s'\n"
+                                          "echo '***Invalid syntax' >&2\nexit 1\n" % marker)
+        (planted / "seekmark").chmod(0o755)
+        meta = json.loads((self.out / "meta.json").read_text())
+        meta["seekmark"] = str(planted / "seekmark")
+        (self.out / "meta.json").write_text(json.dumps(meta))
+        # Another build that says another version.
+        other = self.folder / "other"
+        other.mkdir()
+        (other / "seekmark").write_text('#!/bin/sh\n[ "$1" = --version ] && '
+                                        '{ echo seekmark 0.0.1-other; exit 0; }\n'
+                                        'exec "%s" "$@"\n' % (PROGRAMS / "seekmark"))
+        (other / "seekmark").chmod(0o755)
+        bare = dict(os.environ, PATH="/usr/bin:/bin")
+        differs = "the version of seekmark differs: recorded %s, now seekmark 0.0.1-other" \
+            % meta["seekmark_version"]
+        for command in (["replay", str(self.out)], ["run", "--resume", str(self.out),
+                                                    "--dry-run"]):
+            doing = command[0] if command[0] == "replay" else "resume"
+            for programs, status, said in (([], 2, "cannot find seekmark"),
+                                           (["--programs", str(PROGRAMS)], 0, ""),
+                                           (["--programs", str(other)], 2,
+                                            "cannot %s: %s" % (doing, differs))):
+                with self.subTest(command=command[:2], programs=programs):
+                    done = self.sweep(*command, *programs, env=bare)
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    self.assertIn(said, done.stderr)
+                    self.assertNotIn("Traceback", done.stderr)
+                    self.assertFalse(marker.exists(), "the planted program ran")
+
 
 class Stopping(SweepCase):
     """Every way of stopping keeps what was done."""

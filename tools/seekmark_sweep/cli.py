@@ -418,13 +418,8 @@ def prepare_resume(options, script_dir):
     if options.seed is not None:
         refuse_difference("seed", meta["seeds"]["sweep"], options.seed)
     refuse_difference("version of seekmark-sweep", meta.get("version"), version())
-    recorded = Path(meta["seekmark"])
-    programs = options.programs
-    if programs is None and recorded.is_file():
-        programs = recorded.parent
-    program = runner.find_seekmark(programs, script_dir)
-    runner.check_seekmark(program)
-    sha256, _ = runner.program_facts(program, path)
+    program, sha256 = runner.recorded_seekmark(options.programs, script_dir, meta, path,
+                                               "resume")
     if meta.get("seekmark_sha256"):
         refuse_difference("seekmark (SHA-256 of %s)" % program, meta["seekmark_sha256"], sha256)
     refuse_difference("CPU model (times of one point must come from one)",

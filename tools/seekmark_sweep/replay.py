@@ -96,11 +96,7 @@ def replay(folder, programs, script_dir, reporter):
     folder = Path(folder)
     meta, rows = read_sweep(folder, need_meta=True)
     check_replay_file(folder)
-    recorded = Path(meta["seekmark"])
-    if programs is None and recorded.is_file():
-        programs = recorded.parent
-    program = runner.find_seekmark(programs, script_dir)
-    runner.check_seekmark(program)
+    program, _ = runner.recorded_seekmark(programs, script_dir, meta, folder, "replay")
     try:
         work = Path(tempfile.mkdtemp(prefix=".replay-", dir=folder))
     except OSError as error:

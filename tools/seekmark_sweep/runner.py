@@ -77,6 +77,21 @@ def program_facts(program, folder):
     return digest.hexdigest(), line
 
 
+def recorded_seekmark(programs, script_dir, meta, folder, doing):
+    """The seekmark to run for a recorded sweep in folder: found as for a new sweep,
+    never by the path meta.json records, which the folder's owner may have written;
+    refused unless its version line is the recorded one. Gives (program, its
+    SHA-256)."""
+    program = find_seekmark(programs, script_dir)
+    check_seekmark(program)
+    sha256, line = program_facts(program, folder)
+    recorded = meta.get("seekmark_version")
+    if line != recorded:
+        raise UsageError("cannot %s: the version of seekmark differs: recorded %s, now %s (%s)"
+                         % (doing, recorded or "none", line or "none", program))
+    return program, sha256
+
+
 def child_environment(program):
     """PATH with seekmark's own folder first, where it finds flipbrew and wordbrew."""
     environment = dict(os.environ)
