@@ -710,6 +710,38 @@ class Progress(SweepCase):
         self.assertNotIn(b"run 1 of 2: worst case n=50 m=2 repeat 1; 0:00:00 elapsed, "
                          b"about 0:00:02 left\r\n", seen)
 
+    def test_control_characters_reach_the_terminal_as_escapes(self):
+        # A name that would colour, ring, back up, return and start a line of its own.
+        name = "x\x1b[31mRED\x07\x08\r\nz.txt"
+        shown = b"x\\x1b[31mRED\\x07\\x08\\x0d\\x0az.txt"
+        raw = (b"\x1b", b"\x07", b"\x08", b"\r")
+
+        def sweep(*arguments):
+            return subprocess.run([sys.executable, str(SWEEP), *arguments], cwd=self.folder,
+                                  capture_output=True, check=False)
+        (self.folder / name).write_bytes(b"abcdefgh ijklmnop\n" * 20)
+        done = sweep("run", "--texts", name, "--pattern-lengths", "2", "--repeat", "1",
+                     "--no-charts", "--seed", "1", "--out", str(self.out), "--programs",
+                     str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"run 1 of 1: %s n=360 m=2" % shown, done.stderr)
+        self.assertIn(b"\n" + shown + b"  360", done.stdout)
+        for character in raw:
+            self.assertNotIn(character, done.stdout + done.stderr)
+        # A field of a shared folder that would set the terminal's title.
+        rows = list(csv.reader(open(self.out / "runs.csv", newline="", encoding="utf-8")))
+        rows[1][rows[0].index("count")] = "1\x1b]0;TITLE\x07"
+        with open(self.out / "runs.csv", "w", newline="", encoding="utf-8") as runs:
+            csv.writer(runs).writerows(rows)
+        for command in (["compare", str(self.out), str(self.out)],
+                        ["plot", str(self.out), "--out", str(self.folder / "chart")],
+                        ["replay", str(self.out), "--programs", str(PROGRAMS)]):
+            with self.subTest(command=command[0]):
+                done = sweep(*command)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(b"'1\\x1b]0;TITLE\\x07' is not a whole number", done.stderr)
+                for character in raw:
+                    self.assertNotIn(character, done.stdout + done.stderr)
 
 if __name__ == "__main__":
     unittest.main()

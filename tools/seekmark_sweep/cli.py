@@ -455,7 +455,8 @@ def resume_command(options, script_dir, argv, reporter):
     if options.dry_run:
         print(described, flush=True)
         return 0
-    reporter.note(described)
+    for line in described.split("\n"):
+        reporter.note(line)
     path = Path(options.resume)
     folder = Folder(path, read_manifest(path))
     try:
@@ -490,7 +491,8 @@ def run_command(options, script_dir, argv, reporter):
     if options.dry_run:
         print(described, flush=True)
         return 0
-    reporter.note(described)
+    for line in described.split("\n"):
+        reporter.note(line)
     if reporter.quiet and plan.unreplayable():
         reporter.warn(plan.unreplayable())
     refused = plans.refusal(plan, free)

@@ -12,6 +12,7 @@ else. Such a pair whose counts differ makes the verdict "differ"."""
 
 import json
 
+from .messages import visible_text
 from .points import as_run, mode_of
 from .records import number
 from .stats import pool
@@ -168,7 +169,7 @@ def verdict(comparison):
 
 
 def plain_table(comparison):
-    lines = [HEADINGS] + cells(comparison)
+    lines = [HEADINGS] + [[visible_text(cell) for cell in line] for line in cells(comparison)]
     widths = [max(len(line[k]) for line in lines) for k in range(len(HEADINGS))]
     text = ["  ".join(cell.ljust(width) if k in (0, len(HEADINGS) - 1) else
                       cell.rjust(width) for k, (cell, width) in enumerate(zip(line, widths)))

@@ -20,6 +20,7 @@ from . import charts, latex, plan as plans, records, runner, signals, stats, tex
 from .errors import SweepError
 from .folder import (META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, as_written,
                      remove_scratch)
+from .messages import files_written, show
 from .modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
 from .points import summarize
 from .version import version
@@ -297,8 +298,7 @@ def finish(sweep, options, meta, stopped):
     files.append(out / META)
     files += export(folder, options, rows)
     files += sorted((out / TEXTS).glob("*")) if (out / TEXTS).is_dir() else []
-    return records.plain_table(rows) + "\nfiles written:\n" + "".join("  %s\n" % path
-                                                                     for path in files)
+    return records.plain_table(rows) + "\n" + files_written(files)
 
 
 def start_meta(options, plan, program, seed, argv, shard=None):
@@ -393,7 +393,7 @@ def run(options, plan, program, folder, seed, argv, reporter, full=None, shard=N
             if sweep.work.is_dir() and not remove_scratch(sweep.work):
                 reporter.warn("%s holds files the sweep did not write; kept" % sweep.work)
     try:
-        print(report, end="", flush=True)
+        show(report)
     except OSError as error:
         raise SweepError("cannot write to standard output: %s" % (error.strerror or error)) \
             from None
