@@ -470,16 +470,76 @@ class Records(SweepCase):
         self.assertEqual(meta["seekmark_version"], expected)
         self.assertIsInstance(meta["plan"]["points"], list)
 
+    def test_replay_and_resume_never_run_the_program_a_folder_names(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        planted = self.out / "planted"
+        planted.mkdir()
+        marker = self.folder / "PWNED-planted"
+        (planted / "seekmark").write_text("#!/bin/sh\ntouch '%s'\n"
+                                          "echo '***Invalid syntax' >&2\nexit 1\n" % marker)
+        (planted / "seekmark").chmod(0o755)
+        meta = json.loads((self.out / "meta.json").read_text())
+        meta["seekmark"] = str(planted / "seekmark")
+        (self.out / "meta.json").write_text(json.dumps(meta))
+        # Another build that says another version.
+        other = self.folder / "other"
+        other.mkdir()
+        (other / "seekmark").write_text('#!/bin/sh\n[ "$1" = --version ] && '
+                                        '{ echo seekmark 0.0.1-other; exit 0; }\n'
+                                        'exec "%s" "$@"\n' % (PROGRAMS / "seekmark"))
+        (other / "seekmark").chmod(0o755)
+        bare = dict(os.environ, PATH="/usr/bin:/bin")
+        differs = "the version of seekmark differs: recorded %s, now seekmark 0.0.1-other" \
+            % meta["seekmark_version"]
+        for command in (["replay", str(self.out)], ["run", "--resume", str(self.out),
+                                                    "--dry-run"]):
+            doing = command[0] if command[0] == "replay" else "resume"
+            for programs, status, said in (([], 2, "cannot find seekmark"),
+                                           (["--programs", str(PROGRAMS)], 0, ""),
+                                           (["--programs", str(other)], 2,
+                                            "cannot %s: %s" % (doing, differs))):
+                with self.subTest(command=command[:2], programs=programs):
+                    done = self.sweep(*command, *programs, env=bare)
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    self.assertIn(said, done.stderr)
+                    self.assertNotIn("Traceback", done.stderr)
+                    self.assertFalse(marker.exists(), "the planted program ran")
+
 
 class Stopping(SweepCase):
     """Every way of stopping keeps what was done."""
 
-    def start(self, *extra):
+    def start(self, *extra, programs=PROGRAMS):
         command = [sys.executable, str(SWEEP), "run", "--worst-case", "--text-lengths", "100",
                    "--pattern-lengths", "1..30", "--repeat", "1", "--out", str(self.out),
-                   "--programs", str(PROGRAMS), *extra]
+                   "--programs", str(programs), *extra]
         return subprocess.Popen(command, cwd=self.folder, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE)
+
+    def wrapper(self, body, version="exit 1"):
+        """A folder whose seekmark is a shell script that answers the sweep's check,
+        runs version for --version, and body for a run; they append the pids they
+        start to CHILDREN, self.children."""
+        programs = self.folder / "wrapper"
+        programs.mkdir()
+        self.children = self.folder / "children"
+        script = programs / "seekmark"
+        script.write_text(("#!/bin/sh\n"
+                          "[ $# -eq 0 ] && { echo '***Invalid syntax' >&2; exit 1; }\n"
+                          "[ \"$1\" = --version ] && { %s; }\n" % version
+                          + body).replace("CHILDREN", "'%s'" % self.children))
+        script.chmod(0o755)
+        return programs
+
+    def started(self):
+        """The pids the wrapper wrote, once it wrote one."""
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.children.exists() and self.children.read_text().strip():
+                return self.children.read_text().split()
+            time.sleep(0.05)
+        self.fail("the wrapper never ran")
 
     def wait_for_rows(self, count):
         runs_file = self.out / "runs.csv"
@@ -509,6 +569,59 @@ class Stopping(SweepCase):
                 self.assertFalse((self.out / "work").exists())
                 self.assertIn(b"files written", out)
                 shutil.rmtree(self.out)
+
+    def test_a_second_signal_does_not_cut_the_stop_short(self):
+        # The run ignores SIGTERM, so the stop waits out its grace period before
+        # SIGKILL; more signals arrive meanwhile.
+        programs = self.wrapper("trap '' TERM\necho $$ >> CHILDREN\nsleep 300\n")
+        sweep = self.start("--no-charts", programs=programs)
+        pids = self.started()
+        sweep.send_signal(signal.SIGTERM)
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            time.sleep(0.5)
+            sweep.send_signal(number)
+        out, err = sweep.communicate(timeout=60)
+        self.assertEqual(sweep.returncode, 143, err)
+        self.assertNotIn(b"Traceback", err)
+        self.assertIn(b"stopped by SIGTERM", err)
+        self.assertIn(b"files written", out)
+        for pid in pids:
+            self.assertFalse(running(pid), "run %s still runs" % pid)
+        self.assertFalse((self.out / "work").exists())
+        self.assertEqual(json.loads((self.out / "meta.json").read_text())["stopped_by"],
+                         "SIGTERM")
+
+    def test_a_stop_at_start_leaves_no_folder_behind(self):
+        # seekmark is slow to tell its version: the stop comes while the new
+        # folder holds only its manifest.
+        programs = self.wrapper('exec "%s" "$@"\n' % (PROGRAMS / "seekmark"),
+                                version="echo $$ >> CHILDREN; sleep 300")
+        sweep = self.start(programs=programs)
+        pids = self.started()
+        sweep.send_signal(signal.SIGTERM)
+        _, err = sweep.communicate(timeout=60)
+        self.assertEqual(sweep.returncode, 143, err)
+        self.assertNotIn(b"Traceback", err)
+        self.assertIn(b"stopped by SIGTERM", err)
+        self.assertFalse(self.out.exists())
+        for pid in pids:
+            self.assertFalse(running(pid), "%s still runs" % pid)
+
+    def test_a_child_left_holding_the_output_is_not_waited_for(self):
+        # The wrapper's background child keeps seekmark's standard output open
+        # after seekmark has ended.
+        programs = self.wrapper('sleep 300 &\necho $! >> CHILDREN\nexec "%s" "$@"\n'
+                                % (PROGRAMS / "seekmark"))
+        began = time.monotonic()
+        done = self.sweep("run", "--worst-case", "--text-lengths", "50", "--pattern-lengths",
+                          "2,3", "--repeat", "1", "--timeout", "30", "--no-charts", "--out",
+                          str(self.out), "--programs", str(programs), timeout=120)
+        self.assertLess(time.monotonic() - began, 15)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([(row["message"], row["count"] != "")
+                          for row in read_csv(self.out / "runs.csv")], [("", True)] * 2)
+        for pid in self.children.read_text().split():
+            self.assertFalse(running(pid), "child %s still runs" % pid)
 
     def timed_out(self, programs, grid, timeout, runs):
         """A sweep of runs runs over n=50 whose every run passes the time limit."""
@@ -597,6 +710,38 @@ class Progress(SweepCase):
         self.assertNotIn(b"run 1 of 2: worst case n=50 m=2 repeat 1; 0:00:00 elapsed, "
                          b"about 0:00:02 left\r\n", seen)
 
+    def test_control_characters_reach_the_terminal_as_escapes(self):
+        # A name that would colour, ring, back up, return and start a line of its own.
+        name = "x\x1b[31mRED\x07\x08\r\nz.txt"
+        shown = b"x\\x1b[31mRED\\x07\\x08\\x0d\\x0az.txt"
+        raw = (b"\x1b", b"\x07", b"\x08", b"\r")
+
+        def sweep(*arguments):
+            return subprocess.run([sys.executable, str(SWEEP), *arguments], cwd=self.folder,
+                                  capture_output=True, check=False)
+        (self.folder / name).write_bytes(b"abcdefgh ijklmnop\n" * 20)
+        done = sweep("run", "--texts", name, "--pattern-lengths", "2", "--repeat", "1",
+                     "--no-charts", "--seed", "1", "--out", str(self.out), "--programs",
+                     str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"run 1 of 1: %s n=360 m=2" % shown, done.stderr)
+        self.assertIn(b"\n" + shown + b"  360", done.stdout)
+        for character in raw:
+            self.assertNotIn(character, done.stdout + done.stderr)
+        # A field of a shared folder that would set the terminal's title.
+        rows = list(csv.reader(open(self.out / "runs.csv", newline="", encoding="utf-8")))
+        rows[1][rows[0].index("count")] = "1\x1b]0;TITLE\x07"
+        with open(self.out / "runs.csv", "w", newline="", encoding="utf-8") as runs:
+            csv.writer(runs).writerows(rows)
+        for command in (["compare", str(self.out), str(self.out)],
+                        ["plot", str(self.out), "--out", str(self.folder / "chart")],
+                        ["replay", str(self.out), "--programs", str(PROGRAMS)]):
+            with self.subTest(command=command[0]):
+                done = sweep(*command)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(b"'1\\x1b]0;TITLE\\x07' is not a whole number", done.stderr)
+                for character in raw:
+                    self.assertNotIn(character, done.stdout + done.stderr)
 
 if __name__ == "__main__":
     unittest.main()

@@ -102,7 +102,8 @@ class ThreeWays(ShardCase):
         self.assertEqual(len(summary), 4)
         self.assertTrue(all(row["host"] == meta["shards"][0]["host"] for row in summary))
         # The merged sweep replays like any other.
-        again = self.sweep("replay", str(self.folder / "merged"), "--quiet")
+        again = self.sweep("replay", str(self.folder / "merged"), "--programs", str(PROGRAMS),
+                           "--quiet")
         self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
         self.assertIn("8 same, 0 differ", again.stdout)
 
@@ -121,7 +122,8 @@ class ThreeWays(ShardCase):
         self.assertEqual(process.returncode, 143)
         kept = runs_of(stopped)
         self.assertTrue(3 <= len(kept) < 8, kept)
-        resumed = self.sweep("run", "--resume", str(stopped), "--quiet")
+        resumed = self.sweep("run", "--resume", str(stopped), "--quiet",
+                             "--programs", str(PROGRAMS))
         self.assertEqual(resumed.returncode, 0, resumed.stderr)
         after = runs_of(stopped)
         self.assertEqual(after, whole)
@@ -136,7 +138,8 @@ class ThreeWays(ShardCase):
                          [row["series"] + row["m"] for row in
                           read_csv(self.folder / "whole" / "summary.csv")])
         # A finished sweep resumed again runs nothing.
-        idle = self.sweep("run", "--resume", str(stopped), "--dry-run")
+        idle = self.sweep("run", "--resume", str(stopped), "--dry-run",
+                          "--programs", str(PROGRAMS))
         self.assertEqual(idle.returncode, 0, idle.stderr)
         self.assertIn("8 of 8 runs recorded, 0 to run", idle.stdout)
 
@@ -294,14 +297,16 @@ class Refusals(SmallStudy):
         for edited, message in cases:
             with self.subTest(message):
                 (copy / "meta.json").write_text(json.dumps(edited))
-                self.refused(["run", "--resume", str(copy)], message)
+                self.refused(["run", "--resume", str(copy), "--programs", str(PROGRAMS)],
+                             message)
         (copy / "meta.json").write_text(json.dumps(meta))
         (copy / "summary.csv").unlink()
         (copy / "summary.csv").write_text("mine\n")
         manifest = json.loads((copy / "manifest.json").read_text())
         manifest["files"].remove("summary.csv")
         (copy / "manifest.json").write_text(json.dumps(manifest))
-        self.refused(["run", "--resume", str(copy)], "summary.csv was not written")
+        self.refused(["run", "--resume", str(copy), "--programs", str(PROGRAMS)],
+                     "summary.csv was not written")
         self.assertEqual((copy / "summary.csv").read_text(), "mine\n")
 
 

@@ -18,7 +18,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import axes, charts, points, records, runner, stats, texts
+from seekmark_sweep import axes, charts, comparison, points, records, runner, stats, texts
 from seekmark_sweep import plan as grid
 from seekmark_sweep import folder
 from seekmark_sweep.modes import Mode, Patterns
@@ -602,6 +602,40 @@ class Charts(unittest.TestCase):
         for text, expected in cases:
             with self.subTest(text=text):
                 self.assertEqual(charts.quoted(text), expected)
+
+
+class Compare(unittest.TestCase):
+    """Points of two sweeps are matched only when they searched the same text."""
+
+    @staticmethod
+    def run_row(path, content, count, repeat=1):
+        return {"mode": "text", "series": Path(path).name, "n": "6", "m": "2", "sigma": "",
+                "text": path, "text_sha256": content * 64, "word_count": "",
+                "repeat": str(repeat), "pattern": "ab", "pattern_encoding": "text",
+                "count": str(count), "milliseconds": "1", "match_position": "0",
+                "alignments": "5", "expected_per_alignment": "1.2", "exit_status": "0"}
+
+    def test_texts_of_one_name(self):
+        same = self.run_row("/a/corpus.txt", "1", 7)
+        cases = [
+            # (rows of A, rows of B, points matched, only in A, only in B, counts)
+            ("another text of the same name",
+             [same], [self.run_row("/b/corpus.txt", "2", 9)], 0, 1, 1, None),
+            ("the same text in another folder",
+             [same], [self.run_row("/b/corpus.txt", "1", 7)], 1, 0, 0, "equal"),
+            ("two texts of one name in a sweep",
+             [same, self.run_row("/b/corpus.txt", "2", 9)],
+             [self.run_row("/c/corpus.txt", "2", 9)], 1, 1, 0, "equal"),
+        ]
+        for what, rows_a, rows_b, matched, only_a, only_b, counts in cases:
+            with self.subTest(what):
+                result = comparison.compare(rows_a, rows_b)
+                self.assertEqual((len(result["points"]), len(result["only_a"]),
+                                  len(result["only_b"])), (matched, only_a, only_b))
+                self.assertFalse(result["counts_differ"])
+                for point in result["points"]:
+                    self.assertEqual((point["a"]["runs"], point["b"]["runs"]), (1, 1))
+                    self.assertEqual(point["counts"]["state"], counts)
 
 
 class Version(unittest.TestCase):

@@ -18,30 +18,15 @@ double-quoted ones, so a single-quoted string is taken as it is written."""
 import math
 import shutil
 import subprocess
-import unicodedata
 from pathlib import Path
 
 from .folder import replace_file
+from .messages import visible_text
 from .modes import Mode
 
 from .stats import MIN_MEDIAN_MS, fit_slope, listing
 
 SIZE = "1100,640"
-
-
-def visible(character):
-    """A character as a chart shows it: control characters and bytes that were not
-    UTF-8 as \\xNN."""
-    code = ord(character)
-    if 0xDC80 <= code <= 0xDCFF:          # a byte kept by surrogateescape
-        return "\\x%02x" % (code - 0xDC00)
-    if unicodedata.category(character) in ("Cc", "Cs", "Zl", "Zp"):
-        return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code
-    return character
-
-
-def visible_text(text):
-    return "".join(visible(c) for c in str(text))
 
 
 def quoted(text):

@@ -259,10 +259,11 @@ def make_out(folder):
     folder."""
     path = Path(folder)
     try:
-        if path.is_dir():
+        existed = path.is_dir()
+        if existed:
             remove_listed(path)
         path.mkdir(parents=True, exist_ok=True)
-        result = Folder(path)
+        result = Folder(path, made=not existed)
         result.write_manifest()
     except OSError as error:
         raise UsageError("cannot write to --out %s: %s" % (folder, error.strerror or error))
@@ -417,13 +418,8 @@ def prepare_resume(options, script_dir):
     if options.seed is not None:
         refuse_difference("seed", meta["seeds"]["sweep"], options.seed)
     refuse_difference("version of seekmark-sweep", meta.get("version"), version())
-    recorded = Path(meta["seekmark"])
-    programs = options.programs
-    if programs is None and recorded.is_file():
-        programs = recorded.parent
-    program = runner.find_seekmark(programs, script_dir)
-    runner.check_seekmark(program)
-    sha256, _ = runner.program_facts(program, path)
+    program, sha256 = runner.recorded_seekmark(options.programs, script_dir, meta, path,
+                                               "resume")
     if meta.get("seekmark_sha256"):
         refuse_difference("seekmark (SHA-256 of %s)" % program, meta["seekmark_sha256"], sha256)
     refuse_difference("CPU model (times of one point must come from one)",
@@ -459,7 +455,8 @@ def resume_command(options, script_dir, argv, reporter):
     if options.dry_run:
         print(described, flush=True)
         return 0
-    reporter.note(described)
+    for line in described.split("\n"):
+        reporter.note(line)
     path = Path(options.resume)
     folder = Folder(path, read_manifest(path))
     try:
@@ -494,15 +491,16 @@ def run_command(options, script_dir, argv, reporter):
     if options.dry_run:
         print(described, flush=True)
         return 0
-    reporter.note(described)
+    for line in described.split("\n"):
+        reporter.note(line)
     if reporter.quiet and plan.unreplayable():
         reporter.warn(plan.unreplayable())
     refused = plans.refusal(plan, free)
     if refused and not options.yes:
         raise UsageError(refused)
-    folder = make_out(options.out)
     seed = options.seed if options.seed is not None else \
         str(random.SystemRandom().randrange(2**32))
+    folder = make_out(options.out)
     return sweep.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter,
                      full=full, shard=shard)
 

@@ -7,9 +7,9 @@ differ. --export-markdown and --export-json write the same table."""
 from pathlib import Path
 
 from . import comparison, records
-from .charts import visible_text
 from .errors import UsageError
 from .folder import MANIFEST, Folder, as_written, read_manifest, read_sweep
+from .messages import files_written, show, visible_text
 
 
 def heading(folders, cell=str):
@@ -46,9 +46,7 @@ def compare_folders(folders, markdown, json_path, reporter):
     sides = [[as_written(row) for row in read_sweep(folder, need_meta=False)[1]]
              for folder in folders]
     result = comparison.compare(*sides)
-    # Names reach the terminal with their control characters as escapes.
-    table = heading(folders) + comparison.plain_table(result)
-    print("\n".join(visible_text(line) for line in table.split("\n")), end="", flush=True)
+    show(heading(folders, visible_text) + comparison.plain_table(result))
     written = []
     if markdown:
         write_export(markdown, heading(folders, comparison.markdown_cell).replace("\n", "  \n")
@@ -59,8 +57,7 @@ def compare_folders(folders, markdown, json_path, reporter):
         write_export(json_path, comparison.json_text(data))
         written.append(json_path)
     if written:
-        print("files written:\n" + "".join("  %s\n" % path for path in written), end="",
-              flush=True)
+        show(files_written(written))
     if not result["points"]:
         reporter.warn("the two sweeps have no point in common")
     if result["counts_differ"]:

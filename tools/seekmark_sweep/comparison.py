@@ -3,14 +3,17 @@ other, and their counts checked. Pure: takes run rows as runs.csv holds them
 (strings) or as the sweep holds them (numbers), gives plain data and text.
 
 A point is matched by mode, n, pattern length (or word count) and σ, or, for a
-sweep of given texts, the text's name (its series). Two runs are paired by
+sweep of given texts, the text's name (its series) and the text itself: its
+recorded SHA-256, or its path in rows that record none. Texts that share a name
+are thus never pooled into one point, nor their counts compared. Two runs are paired by
 their repeat number. A pair's counts must be equal when both runs searched the
 same text (same SHA-256) for the same pattern: the count depends on nothing
 else. Such a pair whose counts differ makes the verdict "differ"."""
 
 import json
 
-from .points import as_run
+from .messages import visible_text
+from .points import as_run, mode_of
 from .records import number
 from .stats import pool
 from .texts import decode_pattern
@@ -20,12 +23,15 @@ HEADINGS = ["series", "n", "m", "A median ms", "A min-max", "A MAD", "B median m
 
 
 def point_key(row):
-    """(mode, n, m, word count, σ or series) of a run row, numbers as numbers."""
+    """(mode, n, m, word count, σ or (series, text)) of a run row, numbers as
+    numbers; text is what tells given texts apart, '' for generated ones."""
     words = number(row.get("word_count"))
     sigma = number(row.get("sigma"))
+    mode = mode_of(row)
+    text = (row.get("text_sha256") or row.get("text", "")) if mode and mode.own_text else ""
     return (row.get("mode", ""), number(row.get("n")),
             None if words is not None else number(row.get("m")), words,
-            sigma if sigma is not None else row.get("series", ""))
+            sigma if sigma is not None else (row.get("series", ""), text))
 
 
 def grouped(rows):
@@ -163,7 +169,7 @@ def verdict(comparison):
 
 
 def plain_table(comparison):
-    lines = [HEADINGS] + cells(comparison)
+    lines = [HEADINGS] + [[visible_text(cell) for cell in line] for line in cells(comparison)]
     widths = [max(len(line[k]) for line in lines) for k in range(len(HEADINGS))]
     text = ["  ".join(cell.ljust(width) if k in (0, len(HEADINGS) - 1) else
                       cell.rjust(width) for k, (cell, width) in enumerate(zip(line, widths)))

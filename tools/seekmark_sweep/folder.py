@@ -34,9 +34,10 @@ ENCODING = {"encoding": "utf-8", "errors": "surrogateescape"}   # names stay byt
 class Folder:
     """An output folder and the manifest of what the tool wrote there."""
 
-    def __init__(self, path, files=()):
+    def __init__(self, path, files=(), made=False):
         self.path = Path(path)
         self.files = list(files)
+        self.made = made          # whether the tool made the folder itself
 
     def record(self, name):
         """Lists name (a file, or a folder ending in '/') before it is written."""
@@ -70,6 +71,16 @@ class Folder:
         """Writes the bytes data as the file name, replacing what was there whole."""
         self.record(name)
         replace_file(self.path / name, data)
+
+    def discard(self):
+        """Removes what the tool wrote here, and the folder when the tool made it
+        and nothing else is in it."""
+        remove_listed(self.path)
+        if self.made:
+            try:
+                self.path.rmdir()
+            except OSError:
+                pass          # it holds files the tool did not write: kept
 
     def make_folder(self, name):
         """A new folder for the tool's own files; an existing one is refused."""

@@ -16,6 +16,7 @@ from pathlib import Path
 from . import plan as plans, records, runner, stats
 from .errors import UsageError
 from .folder import META, RUNS, as_written, read_sweep
+from .messages import files_written, show
 from .modes import Mode
 from .points import mode_of
 from .sweep import export, rebuild
@@ -160,11 +161,10 @@ def merge(shards, folder, options, argv, reporter):
     report = records.plain_table(summary)
     if note:
         report += "note: " + describe_models(models) + "\n"
-    report += "merged %d shards, %d runs (%d failed)\nfiles written:\n" % (
-        len(shards), len(rows), len(failed))
-    report += "".join("  %s\n" % path for path in files)
+    report += "merged %d shards, %d runs (%d failed)\n" % (len(shards), len(rows), len(failed))
+    report += files_written(files)
     try:
-        print(report, end="", flush=True)
+        show(report)
     except OSError as error:
         reporter.error("cannot write to standard output: %s" % (error.strerror or error))
         return 1

@@ -1,10 +1,38 @@
 """What the tool says on standard error: notes, warnings, and a progress line that
-a terminal shows updated in place and a log gets as plain lines."""
+a terminal shows updated in place and a log gets as plain lines. Names and fields
+read from files reach the terminal with their control characters as escapes, so
+that no name can move the cursor, clear the screen or start a line of its own."""
 
 import shutil
 import sys
+import unicodedata
 
 PROGRAM = "seekmark-sweep"
+
+
+def visible(character):
+    """A character as the terminal and the charts show it: control characters and
+    bytes that were not UTF-8 as \\xNN."""
+    code = ord(character)
+    if 0xDC80 <= code <= 0xDCFF:          # a byte kept by surrogateescape
+        return "\\x%02x" % (code - 0xDC00)
+    if unicodedata.category(character) in ("Cc", "Cs", "Zl", "Zp"):
+        return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code
+    return character
+
+
+def visible_text(text):
+    return "".join(visible(c) for c in str(text))
+
+
+def show(text):
+    """Prints text on standard output, its lines kept and every other control
+    character made visible; names in it are made visible where they are put in."""
+    print("\n".join(visible_text(line) for line in text.split("\n")), end="", flush=True)
+
+
+def files_written(paths):
+    return "files written:\n" + "".join("  %s\n" % visible_text(path) for path in paths)
 
 
 class Reporter:
@@ -44,7 +72,7 @@ class Reporter:
 
     def say(self, message):
         self.clear()
-        self.write("%s: %s\n" % (PROGRAM, message))
+        self.write("%s: %s\n" % (PROGRAM, visible_text(message)))
 
     def progress(self, message):
         """One status line: in place on a terminal, a line of its own otherwise."""
@@ -54,5 +82,5 @@ class Reporter:
             self.say(message)
             return
         width = max(20, shutil.get_terminal_size().columns - 1)
-        self.write("\r" + message[:width] + "\x1b[K")
+        self.write("\r" + visible_text(message)[:width] + "\x1b[K")
         self.line_shown = True

@@ -8,6 +8,7 @@ from pathlib import Path
 from . import charts
 from .errors import UsageError
 from .folder import read_sweep
+from .messages import files_written, show, visible, visible_text
 from .points import summarize
 
 
@@ -17,9 +18,9 @@ def chart_target(out, force):
     target = Path(out)
     if target.suffix in (".png", ".svg", ".gp"):
         target = target.with_suffix("")
-    if not target.name or any(charts.visible(c) != c for c in target.name):
+    if not target.name or any(visible(c) != c for c in target.name):
         raise UsageError("--out %s: a chart name needs printable characters only"
-                         % charts.visible_text(out))
+                         % visible_text(out))
     if not target.parent.is_dir():
         raise UsageError("--out %s: no folder %s" % (out, target.parent))
     present = [target.parent / name for name in charts.chart_files(target.name)
@@ -54,7 +55,7 @@ def plot_folders(folders, out, against, force, reporter):
     for path in present:       # --force: gnuplot writes new files, not through old links
         path.unlink()
     made, problem = charts.draw(target.parent, target.name, text)
-    print("files written:\n" + "".join("  %s\n" % path for path in made), end="", flush=True)
+    show(files_written(made))
     if problem:
         reporter.warn(problem)
         return 1

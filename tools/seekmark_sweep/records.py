@@ -9,6 +9,7 @@ import platform
 import sys
 
 from .folder import RUN_COLUMNS, RUNS, ENCODING, replace_file, write_rows
+from .messages import visible_text
 SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
                    "ms_median", "ms_min", "ms_max", "ms_mad", "outliers",
                    "ns_per_comparison", "alignments",
@@ -112,7 +113,7 @@ def table_cells(rows):
 
 def plain_table(rows):
     headings = table_headings(rows)
-    cells = [headings] + table_cells(rows)
+    cells = [headings] + [[visible_text(cell) for cell in line] for line in table_cells(rows)]
     widths = [max(len(line[k]) for line in cells) for k in range(len(headings))]
     lines = ["  ".join(cell.rjust(width) if k else cell.ljust(width)
                        for k, (cell, width) in enumerate(zip(line, widths))).rstrip()

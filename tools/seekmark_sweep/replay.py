@@ -13,6 +13,7 @@ from pathlib import Path
 from . import records, runner, texts
 from .errors import UsageError
 from .folder import REPLAY, Folder, read_manifest, read_sweep
+from .messages import show, visible_text
 from .modes import PATTERN_FILE, RESULT_FILE, TEXT_FILE, Mode
 
 COLUMNS = ["run", "mode", "series", "n", "m", "repeat", "recorded_count", "replayed_count",
@@ -96,11 +97,7 @@ def replay(folder, programs, script_dir, reporter):
     folder = Path(folder)
     meta, rows = read_sweep(folder, need_meta=True)
     check_replay_file(folder)
-    recorded = Path(meta["seekmark"])
-    if programs is None and recorded.is_file():
-        programs = recorded.parent
-    program = runner.find_seekmark(programs, script_dir)
-    runner.check_seekmark(program)
+    program, _ = runner.recorded_seekmark(programs, script_dir, meta, folder, "replay")
     try:
         work = Path(tempfile.mkdtemp(prefix=".replay-", dir=folder))
     except OSError as error:
@@ -114,15 +111,16 @@ def replay(folder, programs, script_dir, reporter):
     target.replace(REPLAY, records.csv_bytes(COLUMNS, results))
     for result in results:
         if result["verdict"] in ("differs", "failed"):
-            print("run %(run)s (%(series)s n=%(n)s m=%(m)s repeat %(repeat)s): recorded "
-                  "count %(recorded_count)s, match %(recorded_match)s; replayed count "
-                  "%(replayed_count)s, match %(replayed_match)s %(message)s" % result)
+            show(visible_text("run %(run)s (%(series)s n=%(n)s m=%(m)s repeat %(repeat)s): "
+                              "recorded count %(recorded_count)s, match %(recorded_match)s; "
+                              "replayed count %(replayed_count)s, match %(replayed_match)s "
+                              "%(message)s" % result) + "\n")
     reasons = sorted({result["message"] for result in results if result["verdict"] == "skipped"})
     for reason in reasons:
         reporter.warn("skipped: " + reason)
-    print("replayed %d runs: %d same, %d differ, %d failed, %d skipped; details in %s"
-          % (len(results) - tally["skipped"], tally["same"], tally["differs"], tally["failed"],
-             tally["skipped"], folder / REPLAY), flush=True)
+    show("replayed %d runs: %d same, %d differ, %d failed, %d skipped; details in %s\n"
+         % (len(results) - tally["skipped"], tally["same"], tally["differs"], tally["failed"],
+            tally["skipped"], visible_text(folder / REPLAY)))
     if tally["same"] == 0 and not tally["differs"] and not tally["failed"]:
         reporter.warn("nothing could be replayed")
         return 1

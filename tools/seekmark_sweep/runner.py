@@ -8,6 +8,7 @@ import re
 import shutil
 import signal
 import subprocess
+import time
 from pathlib import Path
 
 from .errors import UsageError
@@ -47,10 +48,10 @@ def find_seekmark(programs, script_dir):
 def check_seekmark(program):
     """Starts seekmark without arguments: it must answer with its usage message."""
     try:
-        done = subprocess.run([str(program)], capture_output=True, timeout=30, check=False)
-    except (OSError, subprocess.SubprocessError) as error:
+        done = call([program], None, timeout=30)
+    except OSError as error:
         raise UsageError("cannot start %s: %s" % (program, error)) from None
-    if b"***Invalid syntax" not in done.stderr:
+    if done is None or b"***Invalid syntax" not in done[2]:
         raise UsageError("%s does not answer like seekmark" % program)
 
 
@@ -65,14 +66,30 @@ def program_facts(program, folder):
     except OSError as error:
         raise UsageError("cannot read %s: %s" % (program, error.strerror or error)) from None
     try:
-        done = subprocess.run([str(program), "--version"], cwd=folder, capture_output=True,
-                              timeout=30, check=False, start_new_session=True)
-    except (OSError, subprocess.SubprocessError):
+        done = call([program, "--version"], folder, timeout=30)
+    except OSError:
+        done = None
+    if done is None:
         return digest.hexdigest(), None
-    line = done.stdout.decode("utf-8", "replace").strip()
-    if done.returncode != 0 or not line.startswith("seekmark ") or "\n" in line:
+    line = done[1].decode("utf-8", "replace").strip()
+    if done[0] != 0 or not line.startswith("seekmark ") or "\n" in line:
         return digest.hexdigest(), None
     return digest.hexdigest(), line
+
+
+def recorded_seekmark(programs, script_dir, meta, folder, doing):
+    """The seekmark to run for a recorded sweep in folder: found as for a new sweep,
+    never by the path meta.json records, which the folder's owner may have written;
+    refused unless its version line is the recorded one. Gives (program, its
+    SHA-256)."""
+    program = find_seekmark(programs, script_dir)
+    check_seekmark(program)
+    sha256, line = program_facts(program, folder)
+    recorded = meta.get("seekmark_version")
+    if line != recorded:
+        raise UsageError("cannot %s: the version of seekmark differs: recorded %s, now %s (%s)"
+                         % (doing, recorded or "none", line or "none", program))
+    return program, sha256
 
 
 def child_environment(program):
@@ -96,37 +113,61 @@ def signal_group(process, number):
         pass          # the group is gone already
 
 
+# How often a run is looked at while its output is read.
+POLL_SECONDS = 0.2
+
+
 def stop_group(process):
     """Ends a run's whole process group. SIGTERM comes first: seekmark then ends the
     generator it is running, which lives in a process group of its own, removes its
     temporary result file and dies. Whatever is left of the group after a grace
-    period gets SIGKILL."""
+    period gets SIGKILL. Gives (stdout, stderr) as far as they were read."""
     signal_group(process, signal.SIGTERM)
     try:
-        process.communicate(timeout=STOP_GRACE_SECONDS)
-        return
+        return process.communicate(timeout=STOP_GRACE_SECONDS)
     except subprocess.TimeoutExpired:
         signal_group(process, signal.SIGKILL)
     try:
-        process.communicate(timeout=10)
+        return process.communicate(timeout=10)
     except subprocess.TimeoutExpired:
         # A child that left the group holds the pipes; do not wait for it.
         process.stdout.close()
         process.stderr.close()
         process.wait()
+        return b"", b""
 
 
 def finished(process, timeout):
     """(stdout, stderr) of a run, or None when it passed the time limit (0: none) and
-    was killed. Any exception, Ctrl-C or a stopping signal, kills the run first."""
+    was killed. When the program has ended but something it started still holds its
+    pipes, that is ended with the program's process group. Any exception, Ctrl-C or
+    a stopping signal, kills the run first."""
+    deadline = time.monotonic() + timeout if timeout else None
     try:
-        return process.communicate(timeout=timeout or None)
-    except subprocess.TimeoutExpired:
-        stop_group(process)
-        return None
+        while True:
+            try:
+                return process.communicate(timeout=POLL_SECONDS)
+            except subprocess.TimeoutExpired:
+                pass
+            if process.poll() is not None:
+                return stop_group(process)
+            if deadline is not None and time.monotonic() >= deadline:
+                stop_group(process)
+                return None
     except BaseException:
         stop_group(process)
         raise
+
+
+def call(command, folder, environment=None, timeout=0):
+    """Starts command in folder, in a process group of its own, without standard
+    input: (exit status, stdout, stderr), or None when it passed the time limit.
+    Raises OSError when it cannot be started."""
+    process = subprocess.Popen([str(word) for word in command], cwd=folder, env=environment,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, start_new_session=True)
+    output = finished(process, timeout)
+    return None if output is None else (process.returncode, *output)
 
 
 def run_seekmark(program, arguments, work, environment, timeout=0):
@@ -135,25 +176,22 @@ def run_seekmark(program, arguments, work, environment, timeout=0):
     match_position, count and milliseconds."""
     record = {"utc_start": utc_now(), "exit_status": "", "message": ""}
     try:
-        process = subprocess.Popen([str(program), *arguments], cwd=work, env=environment,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, start_new_session=True)
+        output = call([program, *arguments], work, environment, timeout)
     except OSError as error:
         record.update(utc_end=utc_now(), message="cannot start %s: %s"
                       % (program, error.strerror or error))
         return record
-    output = finished(process, timeout)
     record["utc_end"] = utc_now()
     if output is None:
         record["message"] = "timed out after %g s" % timeout
         return record
-    stdout, stderr = output
-    if process.returncode < 0:
-        record["message"] = "ended by signal %d" % -process.returncode
+    status, stdout, stderr = output
+    if status < 0:
+        record["message"] = "ended by signal %d" % -status
         return record
-    record["exit_status"] = process.returncode
+    record["exit_status"] = status
     report = parse_report(stdout)
-    if process.returncode != 0 or report is None:
+    if status != 0 or report is None:
         message = stderr.decode("latin-1").strip() or "no report on standard output"
         record["message"] = " / ".join(message.splitlines())
         return record

@@ -1,5 +1,8 @@
 """Stopping: SIGTERM and SIGHUP end a sweep as Ctrl-C does, and a stop that
-arrives while the records are being written waits until they are whole.
+arrives while the records are being written waits until they are whole. Once
+one stop has arrived, later ones are only noted: they cannot cut short the
+clean-up the first one started (ending the run, writing the records, removing
+the scratch files), and the exit status stays the first one's.
 
 The handlers are the only process-wide state of the tool; `install` sets them
 once, at start, and `held` swaps them for the length of one block."""
@@ -26,17 +29,38 @@ class Stopped(KeyboardInterrupt):
 
 
 def stop(number, _frame):
+    ignore_further()
+    if number == signal.SIGINT:
+        raise KeyboardInterrupt
     raise Stopped(number)
 
 
+def noted(_number, _frame):
+    """A stop that came after the first: the sweep is stopping already."""
+
+
+def ignore_further():
+    for number in (signal.SIGINT,) + STOPPING:
+        signal.signal(number, noted)
+
+
 def install():
-    for number in STOPPING:
+    for number in (signal.SIGINT,) + STOPPING:
         signal.signal(number, stop)
 
 
 def status_of(stopped):
     """The exit status for a KeyboardInterrupt or Stopped."""
     return stopped.status if isinstance(stopped, Stopped) else 128 + signal.SIGINT
+
+
+@contextlib.contextmanager
+def deferred():
+    """Within the block, a stop is only noted; it takes effect at the block's end."""
+    with held() as received:
+        yield
+    if received:
+        raise KeyboardInterrupt if received[0] == signal.SIGINT else Stopped(received[0])
 
 
 @contextlib.contextmanager
@@ -54,3 +78,5 @@ def held():
     finally:
         for number, handler in previous.items():
             signal.signal(number, handler)
+        if received:
+            ignore_further()

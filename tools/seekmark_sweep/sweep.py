@@ -20,6 +20,7 @@ from . import charts, latex, plan as plans, records, runner, signals, stats, tex
 from .errors import SweepError
 from .folder import (META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, as_written,
                      remove_scratch)
+from .messages import files_written, show
 from .modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
 from .points import summarize
 from .version import version
@@ -297,8 +298,7 @@ def finish(sweep, options, meta, stopped):
     files.append(out / META)
     files += export(folder, options, rows)
     files += sorted((out / TEXTS).glob("*")) if (out / TEXTS).is_dir() else []
-    return records.plain_table(rows) + "\nfiles written:\n" + "".join("  %s\n" % path
-                                                                     for path in files)
+    return records.plain_table(rows) + "\n" + files_written(files)
 
 
 def start_meta(options, plan, program, seed, argv, shard=None):
@@ -335,14 +335,17 @@ def resume_meta(meta, options, kept):
 def sweep_and_finish(sweep, options, meta):
     """Runs the plan and writes the records; gives (end report, how it was stopped or
     None, the exit status a stop asks for)."""
-    stopped, status = None, 0
+    stopped, status, writer = None, 0, None
     folder = sweep.folder
-    folder.make_folder(WORK)
-    if options.dictionary:
-        shutil.copyfile(options.dictionary, sweep.work / "dictionary.txt")
-    folder.replace(META, records.meta_bytes(meta))
-    writer = records.RunWriter(folder, sweep.rows if sweep.resumed else None)
     try:
+        # A stop while the records are begun waits until they are: then it keeps
+        # a sweep of no new runs.
+        with signals.deferred():
+            folder.make_folder(WORK)
+            if options.dictionary:
+                shutil.copyfile(options.dictionary, sweep.work / "dictionary.txt")
+            folder.replace(META, records.meta_bytes(meta))
+            writer = records.RunWriter(folder, sweep.rows if sweep.resumed else None)
         sweep.run(writer)
     except KeyboardInterrupt as stop:
         sweep.reporter.clear()
@@ -352,7 +355,8 @@ def sweep_and_finish(sweep, options, meta):
                              % ("interrupted" if stopped == "SIGINT" else "stopped by " + stopped,
                                 len(sweep.rows)))
     finally:
-        writer.close()
+        if writer is not None:
+            writer.close()
     # A second stop waits until the records are whole.
     with signals.held() as received:
         report = finish(sweep, options, meta, stopped)
@@ -366,10 +370,16 @@ def run(options, plan, program, folder, seed, argv, reporter, full=None, shard=N
     """Runs plan (the points chosen from full by shard, or all of it) into folder;
     resume is (recorded meta, kept runs) to go on with a stopped sweep."""
     out = folder.path
-    sweep = Sweep(options, plan, program, folder, seed, reporter, full,
-                  resume[1] if resume else None)
-    meta = (resume_meta(resume[0], options, len(resume[1])) if resume
-            else start_meta(options, full or plan, program, seed, argv, shard))
+    try:
+        sweep = Sweep(options, plan, program, folder, seed, reporter, full,
+                      resume[1] if resume else None)
+        meta = (resume_meta(resume[0], options, len(resume[1])) if resume
+                else start_meta(options, full or plan, program, seed, argv, shard))
+    except KeyboardInterrupt:
+        # Stopped before there is anything to keep: a new folder goes again.
+        if resume is None:
+            folder.discard()
+        raise
     said = stats.load_warning(meta["load_average_start"] or 0, meta["cores"])
     if said:
         reporter.warn(said)
@@ -383,7 +393,7 @@ def run(options, plan, program, folder, seed, argv, reporter, full=None, shard=N
             if sweep.work.is_dir() and not remove_scratch(sweep.work):
                 reporter.warn("%s holds files the sweep did not write; kept" % sweep.work)
     try:
-        print(report, end="", flush=True)
+        show(report)
     except OSError as error:
         raise SweepError("cannot write to standard output: %s" % (error.strerror or error)) \
             from None
