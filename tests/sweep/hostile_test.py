@@ -13,6 +13,7 @@ import pty
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -217,6 +218,56 @@ class Outputs(SweepCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, "files written:\n  chart.gp\n  chart.png\n  chart.svg\n")
         self.assertNotEqual((self.folder / "chart.svg").read_text(), "mine")
+
+
+    def export_commands(self):
+        """A command of each kind that writes exports: a tiny run, and compare of a
+        folder with itself."""
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        return {"run": ["run", "--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                        "--repeat", "1", "--no-charts", "--out", str(self.folder / "new"),
+                        "--programs", str(PROGRAMS)],
+                "compare": ["compare", str(self.out), str(self.out)]}
+
+    def test_an_export_to_a_pipe_or_twice_to_one_file_is_refused(self):
+        commands = self.export_commands()
+        os.mkfifo(self.folder / "pipe")
+        cases = [("run", ["--export-latex", "pipe"], "--export-latex pipe: that is not a "
+                  "regular file"),
+                 ("run", ["--export-json", "pipe"], "--export-json pipe: that is not a "
+                  "regular file"),
+                 ("compare", ["--export-markdown", "pipe"], "--export-markdown pipe: that is "
+                  "not a regular file"),
+                 ("run", ["--export-markdown", "t.md", "--export-latex", "./t.md"],
+                  "--export-latex ./t.md: the same file as --export-markdown t.md"),
+                 ("compare", ["--export-markdown", "t.md", "--export-json", "t.md"],
+                  "--export-json t.md: the same file as --export-markdown t.md")]
+        for command, extra, message in cases:
+            with self.subTest(command=command, extra=extra):
+                # A pipe that is opened waits for a reader for ever.
+                done = self.sweep(*commands[command], *extra, timeout=30)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+                self.assertFalse((self.folder / "t.md").exists())
+                self.assertFalse((self.folder / "new").exists())
+        self.assertTrue(stat.S_ISFIFO((self.folder / "pipe").lstat().st_mode))
+
+    def test_an_export_over_a_dangling_link_replaces_the_link_not_its_target(self):
+        commands = self.export_commands()
+        elsewhere = self.folder / "elsewhere"
+        elsewhere.mkdir()
+        for command, arguments in commands.items():
+            with self.subTest(command=command):
+                link = self.folder / ("table-%s.json" % command)
+                os.symlink(elsewhere / "target.json", link)
+                done = self.sweep(*arguments, "--export-json", str(link))
+                self.assertIn(done.returncode, (0, 1), done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+                self.assertEqual(list(elsewhere.iterdir()), [])
+                self.assertFalse(link.is_symlink())
+                json.loads(link.read_text())
 
 
 class Inputs(SweepCase):

@@ -3,6 +3,7 @@ anything runs. Every refusal is one line on standard error and exit status 2."""
 
 import argparse
 import difflib
+import errno
 import math
 import os
 import random
@@ -89,10 +90,22 @@ def output_options(parser):
                         help="the end table as a LaTeX tabular with booktabs rules")
 
 
+EXPORTS = ("--export-markdown", "--export-json", "--export-latex")
+
+
 def check_exports(options, out):
-    """Checks, before anything runs, that every export asked for can be written."""
-    for option in ("--export-markdown", "--export-json", "--export-latex"):
-        check_writable_file(getattr(options, option[2:].replace("-", "_")), option, out)
+    """Checks, before anything runs, that every export asked for can be written, each
+    to a file of its own."""
+    seen = {}
+    for option in EXPORTS:
+        name = getattr(options, option[2:].replace("-", "_"), None)
+        if name is None:
+            continue
+        check_writable_file(name, option, out)
+        same = seen.setdefault((Path(name).parent.resolve(), Path(name).name), (option, name))
+        if same != (option, name):
+            raise UsageError("%s %s: the same file as %s %s; give each export a file of its own"
+                             % (option, name, *same))
 
 
 def build_parser():
@@ -270,14 +283,17 @@ def make_out(folder):
 
 
 def check_writable_file(name, option, out):
-    """An export file must be creatable or writable: open it for appending (which
-    changes no content), and remove it again when it did not exist before."""
+    """An export file is written beside its name and renamed over it: its folder must
+    be writable, and what is at the name is replaced whole, a link itself rather than
+    its target. The name is never opened, so a pipe there cannot stop the sweep."""
     if name is None:
         return
     path = Path(name)
-    existed = path.exists()
+    existed = path.exists() or path.is_symlink()
     if path.is_dir():
         raise UsageError("%s %s: that is a folder" % (option, name))
+    if not path.is_symlink() and existed and not path.is_file():
+        raise UsageError("%s %s: that is not a regular file" % (option, name))
     inside = path.parent.resolve() == Path(out).resolve()
     if inside and path.name in (RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS, REPLAY) + tuple(
             file for chart, _, _ in CHARTS.values() for file in chart_files(chart)):
@@ -287,14 +303,10 @@ def check_writable_file(name, option, out):
                          "seekmark-sweep" % (option, name))
     if inside and not existed:
         return       # written into --out, which check_out checks
-    try:
-        with open(path, "ab"):
-            pass
-    except OSError as error:
-        raise UsageError("%s %s: cannot write it: %s" % (option, name,
-                                                        error.strerror or error)) from None
-    if not existed:
-        path.unlink(missing_ok=True)
+    parent = path.parent
+    if not parent.is_dir() or not os.access(parent, os.W_OK | os.X_OK):
+        why = errno.EACCES if parent.is_dir() else errno.ENOENT
+        raise UsageError("%s %s: cannot write it: %s" % (option, name, os.strerror(why)))
 
 
 def find_dictionary(given, program):
@@ -537,8 +549,7 @@ def dispatch(script_dir, argv, reporter):
                                     options.force, reporter)
     if options.command == "compare":
         for folder in options.folders:
-            check_writable_file(options.export_markdown, "--export-markdown", folder)
-            check_writable_file(options.export_json, "--export-json", folder)
+            check_exports(options, folder)
         return compare_folders(options.folders, options.export_markdown, options.export_json,
                                reporter)
     return replay.replay(options.folder, options.programs, script_dir, reporter)
