@@ -270,6 +270,33 @@ class Outputs(SweepCase):
                 json.loads(link.read_text())
 
 
+    @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
+    def test_charts_replace_a_link_at_their_name_never_its_target(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--seed", "7")
+        precious = self.folder / "precious.txt"
+        cases = {"run --resume": (["run", "--resume", str(self.out), "--programs",
+                                   str(PROGRAMS)], self.out / "per-alignment"),
+                 "run --force": (["run", "--worst-case", "--text-lengths", "40",
+                                  "--pattern-lengths", "2,3", "--repeat", "1", "--seed", "7",
+                                  "--out", str(self.out), "--force", "--programs",
+                                  str(PROGRAMS)], self.out / "fit"),
+                 "plot --force": (["plot", str(self.out), "--out", "chart.png", "--force"],
+                                  self.folder / "chart")}
+        for case, (arguments, chart) in cases.items():
+            with self.subTest(case=case):
+                precious.write_text("mine")
+                for suffix in (".png", ".svg"):
+                    Path(str(chart) + suffix).unlink(missing_ok=True)
+                    os.symlink(precious, str(chart) + suffix)
+                done = self.sweep(*arguments)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(precious.read_text(), "mine")
+                for suffix in (".png", ".svg"):
+                    self.assertFalse(Path(str(chart) + suffix).is_symlink(), suffix)
+                self.assertEqual([path.name for path in chart.parent.glob(".charts-*")], [])
+
+
 class Inputs(SweepCase):
     """Every input gets a message and exit status 2, never a traceback."""
 
