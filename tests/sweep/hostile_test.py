@@ -297,6 +297,54 @@ class Outputs(SweepCase):
                 self.assertEqual([path.name for path in chart.parent.glob(".charts-*")], [])
 
 
+    def test_a_listed_name_that_the_user_made_a_folder_or_a_link_is_refused(self):
+        arguments = ["--alphabets", "2", "--text-lengths", "40", "--pattern-lengths", "2",
+                     "--repeat", "1", "--no-charts", "--keep-texts"]
+        pristine = self.folder / "pristine"
+        self.run_sweep(*arguments, out=pristine)
+        elsewhere = self.folder / "elsewhere"
+        elsewhere.mkdir()
+        (elsewhere / "mine.txt").write_text("mine")
+
+        def folder_of_the_users(path):
+            path.mkdir()
+            (path / "mine.txt").write_text("mine")
+        changes = {"summary.csv": folder_of_the_users, "runs.csv": folder_of_the_users,
+                   "texts": lambda path: os.symlink(elsewhere, path),
+                   "work": lambda path: os.symlink(elsewhere, path)}
+        commands = {"--force": ["run", *arguments, "--seed", "7", "--force", "--out",
+                                str(self.out)],
+                    "--resume": ["run", "--resume", str(self.out)]}
+        for name, change in changes.items():
+            for command, given in commands.items():
+                with self.subTest(name=name, command=command):
+                    shutil.rmtree(self.out, ignore_errors=True)
+                    shutil.copytree(pristine, self.out, symlinks=True)
+                    if (self.out / name).is_dir():
+                        shutil.rmtree(self.out / name)
+                    (self.out / name).unlink(missing_ok=True)
+                    change(self.out / name)
+                    done = self.sweep(*given, "--programs", str(PROGRAMS))
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertNotIn("Traceback", done.stderr)
+                    self.assertIn(name, done.stderr)
+                    self.assertEqual(sorted(path.name for path in elsewhere.iterdir()),
+                                     ["mine.txt"])
+                    if not (self.out / name).is_symlink():
+                        self.assertEqual((self.out / name / "mine.txt").read_text(), "mine")
+
+
+    def test_plot_force_leaves_a_folder_at_a_chart_name_alone(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts")
+        (self.folder / "chart.svg").mkdir()
+        (self.folder / "chart.svg" / "mine.txt").write_text("mine")
+        done = self.sweep("plot", str(self.out), "--out", "chart.png", "--force")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("chart.svg is a folder", done.stderr)
+        self.assertEqual((self.folder / "chart.svg" / "mine.txt").read_text(), "mine")
+
+
 class Inputs(SweepCase):
     """Every input gets a message and exit status 2, never a traceback."""
 

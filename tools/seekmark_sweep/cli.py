@@ -220,9 +220,12 @@ def readable_texts(paths):
 
 
 def foreign_outputs(path, options):
-    """What in a used --out the sweep would write over though it did not write it."""
+    """What in a used --out the sweep would write over though it did not write it: a
+    name its manifest does not list as what is there now (a file it wrote that is now
+    a folder, a folder of its own that is now a link), or a work folder holding more
+    than scratch."""
     listed = set(read_manifest(path))
-    ours = [RUNS, SUMMARY, META, WORK, MANIFEST]
+    ours = [RUNS, SUMMARY, META, WORK]
     if options.keep_texts:
         ours.append(TEXTS)
     if not options.no_charts:
@@ -230,12 +233,13 @@ def foreign_outputs(path, options):
     found = []
     for name in ours:
         target = path / name
-        if not (target.exists() or target.is_symlink()) or name == MANIFEST:
+        if not (target.exists() or target.is_symlink()):
             continue
-        if name not in listed and name + "/" not in listed:
+        is_folder = target.is_dir() and not target.is_symlink()
+        if (name + "/" if is_folder else name) not in listed or \
+                is_folder != (name in (WORK, TEXTS)):
             found.append(name)
-        elif name == WORK and (target.is_symlink() or not target.is_dir() or any(
-                entry.name not in SCRATCH for entry in target.iterdir())):
+        elif name == WORK and any(entry.name not in SCRATCH for entry in target.iterdir()):
             found.append(name)
     return found
 

@@ -51,9 +51,12 @@ class Folder:
     def create(self, name, mode="w"):
         """A new file in the folder, opened for writing: refuses to write over
         anything, a link included."""
+        path = member(self.path, name)
+        if path is None:
+            raise OSError("%s: a folder on the way is a symbolic link" % (self.path / name))
         self.record(name)
         flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0)
-        descriptor = os.open(self.path / name, flags, 0o666)
+        descriptor = os.open(path, flags, 0o666)
         if "b" in mode:
             return os.fdopen(descriptor, mode)
         return os.fdopen(descriptor, mode, newline="", **ENCODING)

@@ -94,7 +94,10 @@ class Sweep:
         return text
 
     def keep(self, path, name):
-        if not (self.out / TEXTS).is_dir():
+        texts = self.out / TEXTS
+        if texts.is_dir() and not texts.is_symlink():
+            self.folder.record(TEXTS + "/")      # an earlier sweep's, as check_out found
+        else:
             self.folder.make_folder(TEXTS)
         with open(path, "rb") as source, self.folder.create(TEXTS + "/" + name, "wb") as copy:
             shutil.copyfileobj(source, copy)
