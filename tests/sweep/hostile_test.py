@@ -345,6 +345,33 @@ class Outputs(SweepCase):
         self.assertEqual((self.folder / "chart.svg" / "mine.txt").read_text(), "mine")
 
 
+    def test_resume_writes_the_exports_the_sweep_was_asked_for_again(self):
+        table = self.folder / "table.json"
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts", "--export-json", "table.json",
+                       "--export-latex", str(self.out / "table.tex"))
+        # Stopped before its last run, and the exports of that stop since lost.
+        with open(self.out / "runs.csv", encoding="utf-8") as source:
+            kept = source.readlines()[:-1]
+        (self.out / "runs.csv").write_text("".join(kept), encoding="utf-8")
+        table.unlink()
+        (self.out / "table.tex").write_text("stale")
+        # From another folder: the recorded names are absolute.
+        elsewhere = self.folder / "elsewhere"
+        elsewhere.mkdir()
+        done = subprocess.run([sys.executable, str(SWEEP), "run", "--resume", str(self.out),
+                               "--programs", str(PROGRAMS), "--export-markdown",
+                               str(self.folder / "table.md")], cwd=elsewhere,
+                              capture_output=True, text=True, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([row["m"] for row in json.loads(table.read_text())], [2, 3])
+        self.assertIn(r"\toprule", (self.out / "table.tex").read_text())
+        self.assertTrue((self.folder / "table.md").is_file())
+        self.assertEqual(list(elsewhere.iterdir()), [])
+        recorded = json.loads((self.out / "meta.json").read_text())["exports"]
+        self.assertEqual(sorted(recorded), ["json", "latex", "markdown"])
+
+
 class Inputs(SweepCase):
     """Every input gets a message and exit status 2, never a traceback."""
 
@@ -545,7 +572,9 @@ class Folders(SweepCase):
         nested = {"seeds sweep": lambda meta: meta["seeds"].__setitem__("sweep", 1),
                   "texts seed": lambda meta: meta["texts"][0].__setitem__("seed", None),
                   "texts n": lambda meta: meta["texts"][0].__setitem__("n", "60"),
-                  "missing seeds": lambda meta: meta.pop("seeds")}
+                  "missing seeds": lambda meta: meta.pop("seeds"),
+                  "exports with a NUL": lambda meta: meta.__setitem__("exports",
+                                                                      {"json": "a\0b"})}
         for case, change in nested.items():
             with self.subTest(case=case):
                 self.refused(self.edited(change_meta=change), ["meta.json"], ("replay",))

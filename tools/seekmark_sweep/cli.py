@@ -90,15 +90,12 @@ def output_options(parser):
                         help="the end table as a LaTeX tabular with booktabs rules")
 
 
-EXPORTS = ("--export-markdown", "--export-json", "--export-latex")
-
-
 def check_exports(options, out):
     """Checks, before anything runs, that every export asked for can be written, each
     to a file of its own."""
     seen = {}
-    for option in EXPORTS:
-        name = getattr(options, option[2:].replace("-", "_"), None)
+    for kind in sweep.EXPORTS:
+        option, name = "--export-" + kind, getattr(options, "export_" + kind, None)
         if name is None:
             continue
         check_writable_file(name, option, out)
@@ -451,6 +448,10 @@ def prepare_resume(options, script_dir):
     given = options.dictionary or meta.get("dictionary")
     options.dictionary = (find_dictionary(given, program)
                           if any(point.words for point in full.points) else None)
+    recorded = meta.get("exports") or {}
+    for kind in sweep.EXPORTS:     # an export given again replaces the recorded one
+        if getattr(options, "export_" + kind) is None:
+            setattr(options, "export_" + kind, recorded.get(kind))
     foreign = foreign_outputs(path, options)
     if foreign or RUNS not in read_manifest(path):
         raise UsageError("cannot resume in %s: %s was not written by seekmark-sweep"

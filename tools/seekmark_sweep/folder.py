@@ -376,6 +376,8 @@ def object_of(fields, required=()):
 
 
 STRING = json_type(lambda value: isinstance(value, str), "a string")
+FILE_NAME = json_type(lambda value: isinstance(value, str) and value and "\0" not in value,
+                      "a file name")
 WHOLE = json_type(lambda value: is_whole(value) and value >= 0, "a whole number of 0 or more")
 POSITIVE = json_type(lambda value: is_whole(value) and value >= 1,
                      "a whole number of 1 or more")
@@ -420,6 +422,7 @@ META_FIELDS = {
                                   "started_utc": STRING, "kept_runs": WHOLE},
                                  required=("host",)), "resumes"),
     "shards": list_of(SHARD_ENTRY, "shards"), "times_comparable": FLAG,
+    "exports": object_of({kind: FILE_NAME for kind in ("markdown", "json", "latex")}),
 }
 META_REQUIRED = ("tool", "seekmark", "seeds", "repeat")
 

@@ -259,13 +259,24 @@ def end_warnings(reporter, spread, cores):
     return load
 
 
+# Each --export-KIND and how it renders the end table.
+EXPORTS = {"markdown": records.markdown_table, "json": records.json_table,
+           "latex": latex.latex_table}
+
+
+def exports_of(options):
+    """The exports asked for, {kind: absolute path}: meta.json records them, so that a
+    resumed sweep writes them again."""
+    return {kind: os.path.abspath(getattr(options, "export_" + kind))
+            for kind in EXPORTS if getattr(options, "export_" + kind, None)}
+
+
 def export(folder, options, rows, note=None):
     """The end table as --export-markdown, --export-json and --export-latex ask;
     gives the files written."""
     files = []
-    for path, render in ((options.export_markdown, records.markdown_table),
-                         (options.export_json, records.json_table),
-                         (options.export_latex, latex.latex_table)):
+    for kind, render in EXPORTS.items():
+        path = getattr(options, "export_" + kind)
         if path:
             if Path(path).resolve().parent == folder.path.resolve():
                 folder.record(Path(path).name)
@@ -319,7 +330,7 @@ def start_meta(options, plan, program, seed, argv, shard=None):
                                   "and for absent patterns the same key ending in ':absent'"},
             "repeat": options.repeat, "keep_texts": options.keep_texts,
             "dictionary": str(options.dictionary) if options.dictionary else None,
-            "timeout": options.timeout, "plan": plan.as_data()}
+            "timeout": options.timeout, "exports": exports_of(options), "plan": plan.as_data()}
     meta.update(plan_sha256=plans.plan_hash(meta["plan"]), shard=shard)
     return meta
 
@@ -330,7 +341,8 @@ def resume_meta(meta, options, kept):
     meta["resumed"] = (meta.get("resumed") or []) + [
         {"host": records.host_facts()["host"], "cpu_model": records.cpu_model(),
          "started_utc": runner.utc_now(), "kept_runs": kept}]
-    meta.update(timeout=options.timeout, load_average_start=records.load_average())
+    meta.update(timeout=options.timeout, load_average_start=records.load_average(),
+                exports=exports_of(options))
     meta.setdefault("cores", None)
     return meta
 
