@@ -372,6 +372,19 @@ class Outputs(SweepCase):
         self.assertEqual(sorted(recorded), ["json", "latex", "markdown"])
 
 
+    def test_resume_keeps_again_the_texts_of_the_runs_it_owes(self):
+        self.run_sweep("--alphabets", "2", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts", "--keep-texts")
+        kept = (self.out / "texts" / "uniform-s2-n40.txt").read_bytes()
+        with open(self.out / "runs.csv", encoding="utf-8") as source:
+            rows = source.readlines()
+        (self.out / "runs.csv").write_text("".join(rows[:-1]), encoding="utf-8")
+        done = self.sweep("run", "--resume", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(read_csv(self.out / "runs.csv")), 2)
+        self.assertEqual((self.out / "texts" / "uniform-s2-n40.txt").read_bytes(), kept)
+
+
 class Inputs(SweepCase):
     """Every input gets a message and exit status 2, never a traceback."""
 

@@ -99,9 +99,12 @@ class Sweep:
             self.folder.record(TEXTS + "/")      # an earlier sweep's, as check_out found
         else:
             self.folder.make_folder(TEXTS)
-        with open(path, "rb") as source, self.folder.create(TEXTS + "/" + name, "wb") as copy:
+        kept = TEXTS + "/" + name
+        if kept in self.folder.files:       # kept before the sweep was stopped: made again
+            (self.out / kept).unlink(missing_ok=True)
+        with open(path, "rb") as source, self.folder.create(kept, "wb") as copy:
             shutil.copyfileobj(source, copy)
-        return TEXTS + "/" + name
+        return kept
 
     # --- one run -----------------------------------------------------------------
     def pattern_for(self, point, text, repeat):
