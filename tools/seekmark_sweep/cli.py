@@ -3,12 +3,12 @@ anything runs. Every refusal is one line on standard error and exit status 2."""
 
 import argparse
 import difflib
-import errno
 import math
 import os
 import random
 import shutil
 import sys
+import tempfile
 from pathlib import Path
 
 from . import axes, merge, plan as plans, records, replay, runner, signals, sweep, texts
@@ -304,10 +304,14 @@ def check_writable_file(name, option, out):
                          "seekmark-sweep" % (option, name))
     if inside and not existed:
         return       # written into --out, which check_out checks
-    parent = path.parent
-    if not parent.is_dir() or not os.access(parent, os.W_OK | os.X_OK):
-        why = errno.EACCES if parent.is_dir() else errno.ENOENT
-        raise UsageError("%s %s: cannot write it: %s" % (option, name, os.strerror(why)))
+    try:
+        # What the write will do first: a new file of our own beside the name.
+        descriptor, probe = tempfile.mkstemp(prefix=".%s." % path.name, dir=path.parent)
+        os.close(descriptor)
+        os.unlink(probe)
+    except OSError as error:
+        raise UsageError("%s %s: cannot write it: %s" % (option, name,
+                                                        error.strerror or error)) from None
 
 
 def find_dictionary(given, program):
