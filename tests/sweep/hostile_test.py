@@ -356,20 +356,25 @@ class Outputs(SweepCase):
         (self.out / "runs.csv").write_text("".join(kept), encoding="utf-8")
         table.unlink()
         (self.out / "table.tex").write_text("stale")
-        # From another folder: the recorded names are absolute.
+        # Resumed from another folder, and the sweep's folder moved: an export inside it
+        # goes with it, one outside stays where it was asked for.
+        moved = self.folder / "moved"
+        self.out.rename(moved)
         elsewhere = self.folder / "elsewhere"
         elsewhere.mkdir()
-        done = subprocess.run([sys.executable, str(SWEEP), "run", "--resume", str(self.out),
+        done = subprocess.run([sys.executable, str(SWEEP), "run", "--resume", str(moved),
                                "--programs", str(PROGRAMS), "--export-markdown",
                                str(self.folder / "table.md")], cwd=elsewhere,
                               capture_output=True, text=True, check=False)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual([row["m"] for row in json.loads(table.read_text())], [2, 3])
-        self.assertIn(r"\toprule", (self.out / "table.tex").read_text())
+        self.assertIn(r"\toprule", (moved / "table.tex").read_text())
         self.assertTrue((self.folder / "table.md").is_file())
         self.assertEqual(list(elsewhere.iterdir()), [])
-        recorded = json.loads((self.out / "meta.json").read_text())["exports"]
-        self.assertEqual(sorted(recorded), ["json", "latex", "markdown"])
+        self.assertFalse(self.out.exists())
+        recorded = json.loads((moved / "meta.json").read_text())["exports"]
+        self.assertEqual(recorded, {"json": str(table), "latex": "table.tex",
+                                    "markdown": str(self.folder / "table.md")})
 
 
     def test_resume_keeps_again_the_texts_of_the_runs_it_owes(self):

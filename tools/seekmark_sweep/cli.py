@@ -454,8 +454,8 @@ def prepare_resume(options, script_dir):
                           if any(point.words for point in full.points) else None)
     recorded = meta.get("exports") or {}
     for kind in sweep.EXPORTS:     # an export given again replaces the recorded one
-        if getattr(options, "export_" + kind) is None:
-            setattr(options, "export_" + kind, recorded.get(kind))
+        if getattr(options, "export_" + kind) is None and kind in recorded:
+            setattr(options, "export_" + kind, str(path / recorded[kind]))
     foreign = foreign_outputs(path, options)
     if foreign or RUNS not in read_manifest(path):
         raise UsageError("cannot resume in %s: %s was not written by seekmark-sweep"

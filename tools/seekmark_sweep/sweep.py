@@ -268,10 +268,17 @@ EXPORTS = {"markdown": records.markdown_table, "json": records.json_table,
 
 
 def exports_of(options):
-    """The exports asked for, {kind: absolute path}: meta.json records them, so that a
-    resumed sweep writes them again."""
-    return {kind: os.path.abspath(getattr(options, "export_" + kind))
-            for kind in EXPORTS if getattr(options, "export_" + kind, None)}
+    """The exports asked for, {kind: absolute path, or the name of one inside --out},
+    as meta.json records them so that a resumed sweep, wherever its folder now is,
+    writes them again."""
+    found = {}
+    for kind in EXPORTS:
+        name = getattr(options, "export_" + kind, None)
+        if name:
+            path = Path(os.path.abspath(name))
+            inside = path.parent.resolve() == Path(options.out).resolve()
+            found[kind] = path.name if inside else str(path)
+    return found
 
 
 def export(folder, options, rows, note=None):
