@@ -13,6 +13,7 @@ import pty
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -219,6 +220,176 @@ class Outputs(SweepCase):
         self.assertNotEqual((self.folder / "chart.svg").read_text(), "mine")
 
 
+    def export_commands(self):
+        """A command of each kind that writes exports: a tiny run, and compare of a
+        folder with itself."""
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        return {"run": ["run", "--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                        "--repeat", "1", "--no-charts", "--out", str(self.folder / "new"),
+                        "--programs", str(PROGRAMS)],
+                "compare": ["compare", str(self.out), str(self.out)]}
+
+    def test_an_export_to_a_pipe_or_twice_to_one_file_is_refused(self):
+        commands = self.export_commands()
+        os.mkfifo(self.folder / "pipe")
+        cases = [("run", ["--export-latex", "pipe"], "--export-latex pipe: that is not a "
+                  "regular file"),
+                 ("run", ["--export-json", "pipe"], "--export-json pipe: that is not a "
+                  "regular file"),
+                 ("compare", ["--export-markdown", "pipe"], "--export-markdown pipe: that is "
+                  "not a regular file"),
+                 ("run", ["--export-markdown", "t.md", "--export-latex", "./t.md"],
+                  "--export-latex ./t.md: the same file as --export-markdown t.md"),
+                 ("compare", ["--export-markdown", "t.md", "--export-json", "t.md"],
+                  "--export-json t.md: the same file as --export-markdown t.md")]
+        for command, extra, message in cases:
+            with self.subTest(command=command, extra=extra):
+                # A pipe that is opened waits for a reader for ever.
+                done = self.sweep(*commands[command], *extra, timeout=30)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+                self.assertFalse((self.folder / "t.md").exists())
+                self.assertFalse((self.folder / "new").exists())
+        self.assertTrue(stat.S_ISFIFO((self.folder / "pipe").lstat().st_mode))
+
+    def test_an_export_over_a_dangling_link_replaces_the_link_not_its_target(self):
+        commands = self.export_commands()
+        elsewhere = self.folder / "elsewhere"
+        elsewhere.mkdir()
+        for command, arguments in commands.items():
+            with self.subTest(command=command):
+                link = self.folder / ("table-%s.json" % command)
+                os.symlink(elsewhere / "target.json", link)
+                done = self.sweep(*arguments, "--export-json", str(link))
+                self.assertIn(done.returncode, (0, 1), done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+                self.assertEqual(list(elsewhere.iterdir()), [])
+                self.assertFalse(link.is_symlink())
+                json.loads(link.read_text())
+
+
+    @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
+    def test_charts_replace_a_link_at_their_name_never_its_target(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--seed", "7")
+        precious = self.folder / "precious.txt"
+        cases = {"run --resume": (["run", "--resume", str(self.out), "--programs",
+                                   str(PROGRAMS)], self.out / "per-alignment"),
+                 "run --force": (["run", "--worst-case", "--text-lengths", "40",
+                                  "--pattern-lengths", "2,3", "--repeat", "1", "--seed", "7",
+                                  "--out", str(self.out), "--force", "--programs",
+                                  str(PROGRAMS)], self.out / "fit"),
+                 "plot --force": (["plot", str(self.out), "--out", "chart.png", "--force"],
+                                  self.folder / "chart")}
+        for case, (arguments, chart) in cases.items():
+            with self.subTest(case=case):
+                precious.write_text("mine")
+                for suffix in (".png", ".svg"):
+                    Path(str(chart) + suffix).unlink(missing_ok=True)
+                    os.symlink(precious, str(chart) + suffix)
+                done = self.sweep(*arguments)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(precious.read_text(), "mine")
+                for suffix in (".png", ".svg"):
+                    self.assertFalse(Path(str(chart) + suffix).is_symlink(), suffix)
+                self.assertEqual([path.name for path in chart.parent.glob(".charts-*")], [])
+
+
+    def test_a_listed_name_that_the_user_made_a_folder_or_a_link_is_refused(self):
+        arguments = ["--alphabets", "2", "--text-lengths", "40", "--pattern-lengths", "2",
+                     "--repeat", "1", "--no-charts", "--keep-texts"]
+        pristine = self.folder / "pristine"
+        self.run_sweep(*arguments, out=pristine)
+        elsewhere = self.folder / "elsewhere"
+        elsewhere.mkdir()
+        (elsewhere / "mine.txt").write_text("mine")
+
+        def folder_of_the_users(path):
+            path.mkdir()
+            (path / "mine.txt").write_text("mine")
+        changes = {"summary.csv": folder_of_the_users, "runs.csv": folder_of_the_users,
+                   "texts": lambda path: os.symlink(elsewhere, path),
+                   "work": lambda path: os.symlink(elsewhere, path)}
+        commands = {"--force": ["run", *arguments, "--seed", "7", "--force", "--out",
+                                str(self.out)],
+                    "--resume": ["run", "--resume", str(self.out)]}
+        for name, change in changes.items():
+            for command, given in commands.items():
+                with self.subTest(name=name, command=command):
+                    shutil.rmtree(self.out, ignore_errors=True)
+                    shutil.copytree(pristine, self.out, symlinks=True)
+                    if (self.out / name).is_dir():
+                        shutil.rmtree(self.out / name)
+                    (self.out / name).unlink(missing_ok=True)
+                    change(self.out / name)
+                    done = self.sweep(*given, "--programs", str(PROGRAMS))
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertNotIn("Traceback", done.stderr)
+                    self.assertIn(name, done.stderr)
+                    self.assertEqual(sorted(path.name for path in elsewhere.iterdir()),
+                                     ["mine.txt"])
+                    if not (self.out / name).is_symlink():
+                        self.assertEqual((self.out / name / "mine.txt").read_text(), "mine")
+
+
+    def test_plot_force_leaves_a_folder_at_a_chart_name_alone(self):
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts")
+        (self.folder / "chart.svg").mkdir()
+        (self.folder / "chart.svg" / "mine.txt").write_text("mine")
+        done = self.sweep("plot", str(self.out), "--out", "chart.png", "--force")
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("chart.svg is a folder", done.stderr)
+        self.assertEqual((self.folder / "chart.svg" / "mine.txt").read_text(), "mine")
+
+
+    def test_resume_writes_the_exports_the_sweep_was_asked_for_again(self):
+        table = self.folder / "table.json"
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts", "--export-json", "table.json",
+                       "--export-latex", str(self.out / "table.tex"))
+        # Stopped before its last run, and the exports of that stop since lost.
+        with open(self.out / "runs.csv", encoding="utf-8") as source:
+            kept = source.readlines()[:-1]
+        (self.out / "runs.csv").write_text("".join(kept), encoding="utf-8")
+        table.unlink()
+        (self.out / "table.tex").write_text("stale")
+        # Resumed from another folder, and the sweep's folder moved: an export inside it
+        # goes with it, one outside stays where it was asked for.
+        moved = self.folder / "moved"
+        self.out.rename(moved)
+        elsewhere = self.folder / "elsewhere"
+        elsewhere.mkdir()
+        done = subprocess.run([sys.executable, str(SWEEP), "run", "--resume", str(moved),
+                               "--programs", str(PROGRAMS), "--export-markdown",
+                               str(self.folder / "table.md")], cwd=elsewhere,
+                              capture_output=True, text=True, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([row["m"] for row in json.loads(table.read_text())], [2, 3])
+        self.assertIn(r"\toprule", (moved / "table.tex").read_text())
+        self.assertTrue((self.folder / "table.md").is_file())
+        self.assertEqual(list(elsewhere.iterdir()), [])
+        self.assertFalse(self.out.exists())
+        recorded = json.loads((moved / "meta.json").read_text())["exports"]
+        self.assertEqual(recorded, {"json": str(table), "latex": "table.tex",
+                                    "markdown": str(self.folder / "table.md")})
+
+
+    def test_resume_keeps_again_the_texts_of_the_runs_it_owes(self):
+        self.run_sweep("--alphabets", "2", "--text-lengths", "40", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts", "--keep-texts")
+        kept = (self.out / "texts" / "uniform-s2-n40.txt").read_bytes()
+        with open(self.out / "runs.csv", encoding="utf-8") as source:
+            rows = source.readlines()
+        (self.out / "runs.csv").write_text("".join(rows[:-1]), encoding="utf-8")
+        done = self.sweep("run", "--resume", str(self.out), "--programs", str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(read_csv(self.out / "runs.csv")), 2)
+        self.assertEqual((self.out / "texts" / "uniform-s2-n40.txt").read_bytes(), kept)
+
+
 class Inputs(SweepCase):
     """Every input gets a message and exit status 2, never a traceback."""
 
@@ -419,7 +590,9 @@ class Folders(SweepCase):
         nested = {"seeds sweep": lambda meta: meta["seeds"].__setitem__("sweep", 1),
                   "texts seed": lambda meta: meta["texts"][0].__setitem__("seed", None),
                   "texts n": lambda meta: meta["texts"][0].__setitem__("n", "60"),
-                  "missing seeds": lambda meta: meta.pop("seeds")}
+                  "missing seeds": lambda meta: meta.pop("seeds"),
+                  "exports with a NUL": lambda meta: meta.__setitem__("exports",
+                                                                      {"json": "a\0b"})}
         for case, change in nested.items():
             with self.subTest(case=case):
                 self.refused(self.edited(change_meta=change), ["meta.json"], ("replay",))

@@ -16,8 +16,10 @@ except inside single-quoted strings, and reads backslash escapes only in
 double-quoted ones, so a single-quoted string is taken as it is written."""
 
 import math
+import os
 import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 from .folder import replace_file
@@ -453,7 +455,8 @@ def chart_files(name):
 def draw(folder, name, text):
     """Writes name.gp in folder (a Folder, which lists what is written, or a path) and
     runs gnuplot there; gives the files written and a note when nothing could be
-    drawn."""
+    drawn. gnuplot draws in a private folder of its own, and each file is renamed
+    over its name: a link there is replaced, never written through."""
     if hasattr(folder, "record"):
         for file in chart_files(name):
             folder.record(file)
@@ -463,9 +466,18 @@ def draw(folder, name, text):
     replace_file(gp, text.encode("utf-8", "surrogateescape"))
     if shutil.which("gnuplot") is None:
         return [gp], "gnuplot is not installed (Debian: gnuplot-nox); %s kept" % gp
-    done = subprocess.run(["gnuplot", gp.name], cwd=folder, capture_output=True, check=False)
-    made = [path for path in (folder / (name + ".png"), folder / (name + ".svg"))
-            if path.exists()]
+    private = Path(tempfile.mkdtemp(prefix=".charts-", dir=folder))
+    try:
+        shutil.copyfile(gp, private / gp.name)
+        done = subprocess.run(["gnuplot", gp.name], cwd=private, capture_output=True,
+                              check=False)
+        made = []
+        for drawn in (name + ".png", name + ".svg"):
+            if (private / drawn).is_file():
+                os.replace(private / drawn, folder / drawn)
+                made.append(folder / drawn)
+    finally:
+        shutil.rmtree(private, ignore_errors=True)     # made by mkdtemp above: only ours
     if done.returncode != 0:
         message = done.stderr.decode("utf-8", "replace").strip().splitlines()
         return [gp] + made, "gnuplot failed on %s: %s" % (gp, message[-1] if message else "")

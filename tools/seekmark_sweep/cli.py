@@ -8,6 +8,7 @@ import os
 import random
 import shutil
 import sys
+import tempfile
 from pathlib import Path
 
 from . import axes, merge, plan as plans, records, replay, runner, signals, sweep, texts
@@ -90,9 +91,18 @@ def output_options(parser):
 
 
 def check_exports(options, out):
-    """Checks, before anything runs, that every export asked for can be written."""
-    for option in ("--export-markdown", "--export-json", "--export-latex"):
-        check_writable_file(getattr(options, option[2:].replace("-", "_")), option, out)
+    """Checks, before anything runs, that every export asked for can be written, each
+    to a file of its own."""
+    seen = {}
+    for kind in sweep.EXPORTS:
+        option, name = "--export-" + kind, getattr(options, "export_" + kind, None)
+        if name is None:
+            continue
+        check_writable_file(name, option, out)
+        same = seen.setdefault((Path(name).parent.resolve(), Path(name).name), (option, name))
+        if same != (option, name):
+            raise UsageError("%s %s: the same file as %s %s; give each export a file of its own"
+                             % (option, name, *same))
 
 
 def build_parser():
@@ -207,9 +217,12 @@ def readable_texts(paths):
 
 
 def foreign_outputs(path, options):
-    """What in a used --out the sweep would write over though it did not write it."""
+    """What in a used --out the sweep would write over though it did not write it: a
+    name its manifest does not list as what is there now (a file it wrote that is now
+    a folder, a folder of its own that is now a link), or a work folder holding more
+    than scratch."""
     listed = set(read_manifest(path))
-    ours = [RUNS, SUMMARY, META, WORK, MANIFEST]
+    ours = [RUNS, SUMMARY, META, WORK]
     if options.keep_texts:
         ours.append(TEXTS)
     if not options.no_charts:
@@ -217,12 +230,13 @@ def foreign_outputs(path, options):
     found = []
     for name in ours:
         target = path / name
-        if not (target.exists() or target.is_symlink()) or name == MANIFEST:
+        if not (target.exists() or target.is_symlink()):
             continue
-        if name not in listed and name + "/" not in listed:
+        is_folder = target.is_dir() and not target.is_symlink()
+        if (name + "/" if is_folder else name) not in listed or \
+                is_folder != (name in (WORK, TEXTS)):
             found.append(name)
-        elif name == WORK and (target.is_symlink() or not target.is_dir() or any(
-                entry.name not in SCRATCH for entry in target.iterdir())):
+        elif name == WORK and any(entry.name not in SCRATCH for entry in target.iterdir()):
             found.append(name)
     return found
 
@@ -271,14 +285,17 @@ def make_out(folder):
 
 
 def check_writable_file(name, option, out):
-    """An export file must be creatable or writable: open it for appending (which
-    changes no content), and remove it again when it did not exist before."""
+    """An export file is written beside its name and renamed over it: its folder must
+    be writable, and what is at the name is replaced whole, a link itself rather than
+    its target. The name is never opened, so a pipe there cannot stop the sweep."""
     if name is None:
         return
     path = Path(name)
-    existed = path.exists()
+    existed = path.exists() or path.is_symlink()
     if path.is_dir():
         raise UsageError("%s %s: that is a folder" % (option, name))
+    if not path.is_symlink() and existed and not path.is_file():
+        raise UsageError("%s %s: that is not a regular file" % (option, name))
     inside = path.parent.resolve() == Path(out).resolve()
     if inside and path.name in (RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS, REPLAY) + tuple(
             file for chart, _, _ in CHARTS.values() for file in chart_files(chart)):
@@ -289,13 +306,13 @@ def check_writable_file(name, option, out):
     if inside and not existed:
         return       # written into --out, which check_out checks
     try:
-        with open(path, "ab"):
-            pass
+        # What the write will do first: a new file of our own beside the name.
+        descriptor, probe = tempfile.mkstemp(prefix=".%s." % path.name, dir=path.parent)
+        os.close(descriptor)
+        os.unlink(probe)
     except OSError as error:
         raise UsageError("%s %s: cannot write it: %s" % (option, name,
                                                         error.strerror or error)) from None
-    if not existed:
-        path.unlink(missing_ok=True)
 
 
 def find_dictionary(given, program):
@@ -431,6 +448,10 @@ def prepare_resume(options, script_dir):
     given = options.dictionary or meta.get("dictionary")
     options.dictionary = (find_dictionary(given, program)
                           if any(point.words for point in full.points) else None)
+    recorded = meta.get("exports") or {}
+    for kind in sweep.EXPORTS:     # an export given again replaces the recorded one
+        if getattr(options, "export_" + kind) is None and kind in recorded:
+            setattr(options, "export_" + kind, str(path / recorded[kind]))
     foreign = foreign_outputs(path, options)
     if foreign or RUNS not in read_manifest(path):
         raise UsageError("cannot resume in %s: %s was not written by seekmark-sweep"
@@ -535,8 +556,7 @@ def dispatch(script_dir, argv, reporter):
                                     options.force, reporter)
     if options.command == "compare":
         for folder in options.folders:
-            check_writable_file(options.export_markdown, "--export-markdown", folder)
-            check_writable_file(options.export_json, "--export-json", folder)
+            check_exports(options, folder)
         return compare_folders(options.folders, options.export_markdown, options.export_json,
                                reporter)
     return replay.replay(options.folder, options.programs, script_dir, reporter)

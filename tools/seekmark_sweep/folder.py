@@ -52,9 +52,12 @@ class Folder:
     def create(self, name, mode="w"):
         """A new file in the folder, opened for writing: refuses to write over
         anything, a link included."""
+        path = member(self.path, name)
+        if path is None:
+            raise OSError("%s: a folder on the way is a symbolic link" % (self.path / name))
         self.record(name)
         flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0)
-        descriptor = os.open(self.path / name, flags, 0o666)
+        descriptor = os.open(path, flags, 0o666)
         if "b" in mode:
             return os.fdopen(descriptor, mode)
         return os.fdopen(descriptor, mode, newline="", **ENCODING)
@@ -384,6 +387,8 @@ def object_of(fields, required=()):
 
 
 STRING = json_type(lambda value: isinstance(value, str), "a string")
+FILE_NAME = json_type(lambda value: isinstance(value, str) and value and "\0" not in value,
+                      "a file name")
 WHOLE = json_type(lambda value: is_whole(value) and value >= 0, "a whole number of 0 or more")
 POSITIVE = json_type(lambda value: is_whole(value) and value >= 1,
                      "a whole number of 1 or more")
@@ -428,6 +433,7 @@ META_FIELDS = {
                                   "started_utc": STRING, "kept_runs": WHOLE},
                                  required=("host",)), "resumes"),
     "shards": list_of(SHARD_ENTRY, "shards"), "times_comparable": FLAG,
+    "exports": object_of({kind: FILE_NAME for kind in ("markdown", "json", "latex")}),
 }
 META_REQUIRED = ("tool", "seekmark", "seeds", "repeat")
 

@@ -19,7 +19,7 @@ from .folder import META, RUNS, as_written, read_sweep
 from .messages import files_written, show
 from .modes import Mode
 from .points import mode_of
-from .sweep import export, rebuild
+from .sweep import export, exports_of, rebuild
 
 NOT_COMPARABLE = "times across hosts of different CPU models are not comparable; counts are"
 
@@ -149,7 +149,7 @@ def merge(shards, folder, options, argv, reporter):
     said = stats.outlier_warning(spread)
     if said:
         reporter.warn(said)
-    meta = merged_meta(shards, argv, rows, comparable)
+    meta = merged_meta(shards, argv, rows, comparable, exports_of(options))
     folder.replace(META, records.meta_bytes(meta))
     files.append(folder.path / META)
     files += export(folder, options, summary, note and "Note: " + describe_models(models))
@@ -187,7 +187,7 @@ def describe_models(models):
         for model, hosts in models.items()))
 
 
-def merged_meta(shards, argv, rows, comparable):
+def merged_meta(shards, argv, rows, comparable, exports):
     first = shards[0].meta
     meta = dict(first)
     meta.pop("resumed", None)
@@ -208,5 +208,6 @@ def merged_meta(shards, argv, rows, comparable):
         interrupted=False, stopped_by=None, runs=len(rows),
         failed_runs=sum(1 for row in rows if row["count"] == ""),
         texts=list(texts.values()), shard=None, shards=[shard.facts() for shard in shards],
-        times_comparable=comparable, merged_date=datetime.date.today().isoformat())
+        times_comparable=comparable, exports=exports,
+        merged_date=datetime.date.today().isoformat())
     return meta

@@ -25,6 +25,10 @@ def chart_target(out, force):
         raise UsageError("--out %s: no folder %s" % (out, target.parent))
     present = [target.parent / name for name in charts.chart_files(target.name)
                if (target.parent / name).exists() or (target.parent / name).is_symlink()]
+    folders = [str(path) for path in present if path.is_dir() and not path.is_symlink()]
+    if folders:
+        raise UsageError("--out %s: %s is a folder; choose another name"
+                         % (out, ", ".join(folders)))
     if present and not force:
         raise UsageError("--out %s: %s exists; add --force to replace it"
                          % (out, ", ".join(str(path) for path in present)))
@@ -52,7 +56,7 @@ def plot_folders(folders, out, against, force, reporter):
                               prefix_of=lambda fields: fields["sweep"] + ": " if several else "")
     if text is None:
         raise UsageError("the sweeps hold no data for a chart against %s" % against)
-    for path in present:       # --force: gnuplot writes new files, not through old links
+    for path in present:       # --force: no file of an earlier chart stays beside this one
         path.unlink()
     made, problem = charts.draw(target.parent, target.name, text)
     show(files_written(made))

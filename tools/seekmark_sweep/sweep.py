@@ -95,11 +95,17 @@ class Sweep:
         return text
 
     def keep(self, path, name):
-        if not (self.out / TEXTS).is_dir():
+        texts = self.out / TEXTS
+        if texts.is_dir() and not texts.is_symlink():
+            self.folder.record(TEXTS + "/")      # an earlier sweep's, as check_out found
+        else:
             self.folder.make_folder(TEXTS)
-        with open(path, "rb") as source, self.folder.create(TEXTS + "/" + name, "wb") as copy:
+        kept = TEXTS + "/" + name
+        if kept in self.folder.files:       # kept before the sweep was stopped: made again
+            (self.out / kept).unlink(missing_ok=True)
+        with open(path, "rb") as source, self.folder.create(kept, "wb") as copy:
             shutil.copyfileobj(source, copy)
-        return TEXTS + "/" + name
+        return kept
 
     # --- one run -----------------------------------------------------------------
     def pattern_for(self, point, text, repeat):
@@ -257,13 +263,31 @@ def end_warnings(reporter, spread, cores):
     return load
 
 
+# Each --export-KIND and how it renders the end table.
+EXPORTS = {"markdown": records.markdown_table, "json": records.json_table,
+           "latex": latex.latex_table}
+
+
+def exports_of(options):
+    """The exports asked for, {kind: absolute path, or the name of one inside --out},
+    as meta.json records them so that a resumed sweep, wherever its folder now is,
+    writes them again."""
+    found = {}
+    for kind in EXPORTS:
+        name = getattr(options, "export_" + kind, None)
+        if name:
+            path = Path(os.path.abspath(name))
+            inside = path.parent.resolve() == Path(options.out).resolve()
+            found[kind] = path.name if inside else str(path)
+    return found
+
+
 def export(folder, options, rows, note=None):
     """The end table as --export-markdown, --export-json and --export-latex ask;
     gives the files written."""
     files = []
-    for path, render in ((options.export_markdown, records.markdown_table),
-                         (options.export_json, records.json_table),
-                         (options.export_latex, latex.latex_table)):
+    for kind, render in EXPORTS.items():
+        path = getattr(options, "export_" + kind)
         if path:
             if Path(path).resolve().parent == folder.path.resolve():
                 folder.record(Path(path).name)
@@ -316,7 +340,7 @@ def start_meta(options, plan, program, seed, argv, shard=None):
                                   "and for absent patterns the same key ending in ':absent'"},
             "repeat": options.repeat, "keep_texts": options.keep_texts,
             "dictionary": str(options.dictionary) if options.dictionary else None,
-            "timeout": options.timeout, "plan": plan.as_data()}
+            "timeout": options.timeout, "exports": exports_of(options), "plan": plan.as_data()}
     meta.update(plan_sha256=plans.plan_hash(meta["plan"]), shard=shard)
     return meta
 
@@ -327,7 +351,8 @@ def resume_meta(meta, options, kept):
     meta["resumed"] = (meta.get("resumed") or []) + [
         {"host": records.host_facts()["host"], "cpu_model": records.cpu_model(),
          "started_utc": runner.utc_now(), "kept_runs": kept}]
-    meta.update(timeout=options.timeout, load_average_start=records.load_average())
+    meta.update(timeout=options.timeout, load_average_start=records.load_average(),
+                exports=exports_of(options))
     meta.setdefault("cores", None)
     return meta
 
