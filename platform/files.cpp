@@ -91,19 +91,21 @@ std::optional<InputFile> openInput(const char* path) {
         return std::nullopt;
     }
     InputFile file(descriptor);
-    if (!system::readsAsFile(descriptor)) {
+    const auto facts = system::examine(descriptor);
+    if (!facts || facts->folder) {
         return std::nullopt;
     }
     return file;
 }
 
 std::optional<FileBytes> readWhole(const InputFile& file) {
-    const auto size = system::sizeToRead(file.descriptor());
-    if (!size) {
+    const auto facts = system::examine(file.descriptor());
+    if (!facts) {
         return std::nullopt;
     }
-    if (*size > 0) {
-        return readKnownSize(file.descriptor(), *size);
+    // A pipe, a device or a file that reports size 0 is read to its end.
+    if (facts->regular && facts->size > 0) {
+        return readKnownSize(file.descriptor(), facts->size);
     }
     return readToEnd(file.descriptor());
 }
@@ -126,6 +128,26 @@ std::optional<std::string> readHead(const InputFile& file, std::size_t limit,
     }
     head.resize(done);
     return head;
+}
+
+bool rewriteInPlace(int descriptor, std::string_view contents) {
+    const auto old = system::examine(descriptor);
+    if (!old || !old->regular) {
+        return false;
+    }
+    std::string saved(std::min(contents.size(), static_cast<std::size_t>(old->size)), '\0');
+    if (readFully(descriptor, saved.data(), saved.size()) !=
+        static_cast<std::int64_t>(saved.size())) {
+        return false;
+    }
+    if (system::writeAt(descriptor, contents, 0) && system::flushToDisk(descriptor) &&
+        !system::stopPending() &&
+        system::cutTo(descriptor, static_cast<std::int64_t>(contents.size()))) {
+        return true;
+    }
+    [[maybe_unused]] const bool restored =
+        system::writeAt(descriptor, saved, 0) && system::cutTo(descriptor, old->size);
+    return false;
 }
 
 void OutputCloser::operator()(std::FILE* stream) const {

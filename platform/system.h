@@ -18,10 +18,6 @@ namespace platform::system {
 // child processes. Gives its descriptor, or -1.
 [[nodiscard]] int openForReading(const char* path);
 
-// Whether the descriptor can be read as a file: false for a folder, and for
-// a descriptor that cannot be examined.
-[[nodiscard]] bool readsAsFile(int descriptor);
-
 void closeDescriptor(int descriptor);
 
 // One read of at most `size` bytes from the descriptor: the number of bytes
@@ -29,10 +25,29 @@ void closeDescriptor(int descriptor);
 // is retried.
 [[nodiscard]] std::int64_t readSome(int descriptor, char* buffer, std::size_t size);
 
-// How many bytes to read in one go: the size of a regular file, or 0 for
-// anything to be read to its end (a pipe, a device, a file that reports size
-// 0). Nullopt when the descriptor cannot be examined.
-[[nodiscard]] std::optional<std::int64_t> sizeToRead(int descriptor);
+// What an open descriptor refers to.
+struct FileFacts {
+    bool regular = false;
+    bool folder = false;
+    std::int64_t size = 0;
+};
+
+// Nullopt when the descriptor cannot be examined.
+[[nodiscard]] std::optional<FileFacts> examine(int descriptor);
+
+// Writes every byte at `offset`; false when a write fails or stops short.
+[[nodiscard]] bool writeAt(int descriptor, std::string_view bytes, std::int64_t offset);
+
+// Makes what was written to the file reach the disk.
+[[nodiscard]] bool flushToDisk(int descriptor);
+
+// Sets the file's length to `length`, cutting or extending it.
+[[nodiscard]] bool cutTo(int descriptor, std::int64_t length);
+
+// True when a termination signal arrived while such signals were held back:
+// the process is being ended, and must undo what it was doing. Always false
+// on a system without them.
+[[nodiscard]] bool stopPending();
 
 // What separates the folders of the search path.
 extern const char PATH_LIST_SEPARATOR;
@@ -56,3 +71,17 @@ void prepareStandardStreams();
 void writeToStandardError(std::string_view message);
 
 } // namespace platform::system
+
+namespace platform {
+
+// Rewrites the regular file open for reading and writing at `descriptor`
+// (its start) in place, without ever cutting it short first: the new contents
+// go over its start and reach the disk, and only then is it cut to their
+// length, the last step, which leaves nothing to undo. When a step before
+// fails (a full disk, a file-size limit), or a stop is pending, the bytes that
+// were overwritten are written back and the old length restored; every byte
+// past them is still the old one. A file that cannot be read, and so cannot be
+// restored, is refused. Written once, for both systems, in files.cpp.
+[[nodiscard]] bool rewriteInPlace(int descriptor, std::string_view contents);
+
+} // namespace platform

@@ -100,8 +100,32 @@ int createTemporary(int folder, std::string& name) {
     return -1;
 }
 
-// Writes every byte at `offset`; false when a write fails or stops short.
-bool writeAt(int descriptor, std::string_view bytes, off_t offset) {
+// Rewrites the existing file `name` in `folder` in place (see rewriteInPlace).
+bool rewriteNamed(int folder, const std::string& name, std::string_view contents) {
+    const Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CLOEXEC));
+    return file.get() >= 0 && rewriteInPlace(file.get(), contents);
+}
+
+} // namespace
+
+std::int64_t system::readSome(int descriptor, char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, size);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+std::optional<system::FileFacts> system::examine(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return std::nullopt;
+    }
+    return FileFacts{S_ISREG(status.st_mode), S_ISDIR(status.st_mode), status.st_size};
+}
+
+bool system::writeAt(int descriptor, std::string_view bytes, std::int64_t offset) {
     while (!bytes.empty()) {
         const ssize_t done = ::pwrite(descriptor, bytes.data(), bytes.size(), offset);
         if (done < 0 && errno == EINTR) {
@@ -116,67 +140,20 @@ bool writeAt(int descriptor, std::string_view bytes, off_t offset) {
     return true;
 }
 
-// Rewrites an existing file in place without ever cutting it short first:
-// the new contents go over its start and reach the disk, and only then is it
-// cut to their length, the last step, which leaves nothing to undo. When a
-// step before fails (a full disk, a file-size limit), or a termination signal
-// arrived meanwhile, the bytes that were overwritten are written back and the
-// old length restored; every byte past them is still the old one. A file that
-// cannot be read, and so cannot be restored, is refused.
-bool rewriteInPlace(int folder, const std::string& name, std::string_view contents) {
-    const Descriptor file(::openat(folder, name.c_str(), O_RDWR | O_CLOEXEC));
-    struct stat old {};
-    if (file.get() < 0 || ::fstat(file.get(), &old) != 0 || !S_ISREG(old.st_mode)) {
-        return false;
-    }
-    std::string saved(std::min(contents.size(), static_cast<std::size_t>(old.st_size)), '\0');
-    for (std::size_t done = 0; done < saved.size();) {
-        const ssize_t got =
-            ::pread(file.get(), saved.data() + done, saved.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    if (writeAt(file.get(), contents, 0) && ::fsync(file.get()) == 0 &&
-        !posix::HeldSignals::pending() &&
-        ::ftruncate(file.get(), static_cast<off_t>(contents.size())) == 0) {
-        return true;
-    }
-    [[maybe_unused]] const bool restored = writeAt(file.get(), saved, 0);
-    [[maybe_unused]] const int cut = ::ftruncate(file.get(), old.st_size);
-    return false;
+bool system::flushToDisk(int descriptor) {
+    return ::fsync(descriptor) == 0;
 }
 
-} // namespace
-
-std::int64_t system::readSome(int descriptor, char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t got = ::read(descriptor, buffer, size);
-        if (got >= 0 || errno != EINTR) {
-            return got;
-        }
-    }
+bool system::cutTo(int descriptor, std::int64_t length) {
+    return ::ftruncate(descriptor, length) == 0;
 }
 
-std::optional<std::int64_t> system::sizeToRead(int descriptor) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        return std::nullopt;
-    }
-    return S_ISREG(status.st_mode) ? std::int64_t{status.st_size} : 0;
+bool system::stopPending() {
+    return posix::HeldSignals::pending();
 }
 
 int system::openForReading(const char* path) {
     return ::open(path, O_RDONLY | O_CLOEXEC);
-}
-
-bool system::readsAsFile(int descriptor) {
-    struct stat status {};
-    return ::fstat(descriptor, &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
 void system::closeDescriptor(int descriptor) {
@@ -259,7 +236,7 @@ bool StagedOutput::replaceTarget(std::string_view contents) {
     if (descriptor < 0) {
         // A writable file in a folder where no file can be made (no
         // permission, no free inodes): the only way left is in place.
-        if (!replacing || !rewriteInPlace(folder.get(), name, contents)) {
+        if (!replacing || !rewriteNamed(folder.get(), name, contents)) {
             return false;
         }
         held.keep();
@@ -273,7 +250,7 @@ bool StagedOutput::replaceTarget(std::string_view contents) {
     auto stream = streamFor(descriptor);
     const bool written =
         stream && writeAll(stream.get(), contents) && closeOutput(std::move(stream));
-    if (!written || posix::HeldSignals::pending()) {
+    if (!written || system::stopPending()) {
         ::unlinkat(folder.get(), temporary.c_str(), 0);
         return false;
     }
@@ -281,7 +258,7 @@ bool StagedOutput::replaceTarget(std::string_view contents) {
         ::unlinkat(folder.get(), temporary.c_str(), 0);
         // A file that may be written but not replaced, such as another
         // user's file in a folder with the sticky bit: rewritten in place.
-        if (!replacing || !rewriteInPlace(folder.get(), name, contents)) {
+        if (!replacing || !rewriteNamed(folder.get(), name, contents)) {
             return false;
         }
     }

@@ -114,64 +114,22 @@ HANDLE createTemporary(const std::wstring& target, std::wstring& temporary) {
     return INVALID_HANDLE_VALUE;
 }
 
-bool moveTo(HANDLE file, std::int64_t offset) {
-    LARGE_INTEGER position{};
-    position.QuadPart = offset;
-    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
-}
-
-bool writeAt(HANDLE file, std::string_view bytes, std::int64_t offset) {
-    if (!moveTo(file, offset)) {
-        return false;
-    }
-    while (!bytes.empty()) {
-        DWORD done = 0;
-        const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30U));
-        if (::WriteFile(file, bytes.data(), size, &done, nullptr) == 0 || done == 0) {
-            return false;
-        }
-        bytes.remove_prefix(done);
-    }
-    return true;
-}
-
-bool cutTo(HANDLE file, std::int64_t length) {
-    return moveTo(file, length) && ::SetEndOfFile(file) != 0;
-}
-
-// Rewrites an existing file in place without ever cutting it short first:
-// the new contents go over its start and reach the disk, and only then is it
-// cut to their length, the last step, which leaves nothing to undo. When a
-// step before fails, the overwritten bytes are written back and the old
-// length restored; every byte past them is still the old one. A file that
-// cannot be read, and so cannot be restored, is refused.
-bool rewriteInPlace(const std::wstring& path, std::string_view contents) {
+// Rewrites the existing file at `path` in place (see rewriteInPlace), its
+// lines ending in CR LF as those of a new file do.
+bool rewriteNamed(const std::wstring& path, std::string_view contents) {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const std::string lines = withCrLf(contents);
-    LARGE_INTEGER size{};
-    bool done = ::GetFileSizeEx(file, &size) != 0;
-    std::string saved(done ? std::min<std::size_t>(lines.size(), size.QuadPart) : 0, '\0');
-    for (std::size_t got = 0; done && got < saved.size();) {
-        DWORD read = 0;
-        done = ::ReadFile(file, saved.data() + got, static_cast<DWORD>(saved.size() - got), &read,
-                          nullptr) != 0 &&
-               read != 0;
-        got += read;
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+    if (descriptor < 0) {
+        ::CloseHandle(file);
+        return false;
     }
-    if (done) {
-        done = writeAt(file, lines, 0) && ::FlushFileBuffers(file) != 0 &&
-               cutTo(file, static_cast<std::int64_t>(lines.size()));
-        if (!done) {
-            writeAt(file, saved, 0);
-            cutTo(file, size.QuadPart);
-        }
-    }
-    ::CloseHandle(file);
+    const bool done = rewriteInPlace(descriptor, withCrLf(contents));
+    ::_close(descriptor);
     return done;
 }
 
@@ -194,22 +152,45 @@ std::int64_t system::readSome(int descriptor, char* buffer, std::size_t size) {
     return ::_read(descriptor, buffer, count);
 }
 
-std::optional<std::int64_t> system::sizeToRead(int descriptor) {
+std::optional<system::FileFacts> system::examine(int descriptor) {
     struct _stat64 status {};
     if (::_fstat64(descriptor, &status) != 0) {
         return std::nullopt;
     }
-    return (status.st_mode & _S_IFMT) == _S_IFREG ? std::int64_t{status.st_size} : 0;
+    const auto kind = status.st_mode & _S_IFMT;
+    return FileFacts{kind == _S_IFREG, kind == _S_IFDIR, status.st_size};
+}
+
+bool system::writeAt(int descriptor, std::string_view bytes, std::int64_t offset) {
+    if (::_lseeki64(descriptor, offset, SEEK_SET) != offset) {
+        return false;
+    }
+    while (!bytes.empty()) {
+        const auto size = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), INT_MAX));
+        const int done = ::_write(descriptor, bytes.data(), size);
+        if (done <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
+bool system::flushToDisk(int descriptor) {
+    return ::_commit(descriptor) == 0;
+}
+
+bool system::cutTo(int descriptor, std::int64_t length) {
+    return ::_chsize_s(descriptor, length) == 0;
+}
+
+bool system::stopPending() {
+    return false;
 }
 
 int system::openForReading(const char* path) {
     // Binary mode: carriage returns and 0x1A arrive as the bytes they are.
     return ::_wopen(win::widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-}
-
-bool system::readsAsFile(int descriptor) {
-    struct _stat64 status {};
-    return ::_fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) != _S_IFDIR;
 }
 
 void system::closeDescriptor(int descriptor) {
@@ -278,7 +259,7 @@ bool StagedOutput::replaceTarget(std::string_view contents) {
     if (file == INVALID_HANDLE_VALUE) {
         // A writable file in a folder we may not create files in: the only
         // way left is to rewrite it in place.
-        return replacing && rewriteInPlace(target, contents);
+        return replacing && rewriteNamed(target, contents);
     }
     auto stream = textStreamFor(file);
     const bool written =
