@@ -112,17 +112,24 @@ RunResult run(const Workspace& workspace, const std::string& program,
         options.path.empty() ? std::string(PROGRAM_DIR) + ":/usr/bin:/bin" : options.path;
     const bool dropPrivileges = options.unprivileged && ::geteuid() == 0;
     std::string executable = program;
+    std::string preload = options.preload;
     if (dropPrivileges) {
         // The unprivileged program must reach its working folder and write in
         // it. The build folder may lie where that user cannot go (a checkout
         // in a private temporary folder), so it runs from a copy beside the
-        // working folder.
+        // working folder, and so does a library preloaded into it.
         fs::permissions(workspace.captureDir(),
                         fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
         fs::permissions(workspace.dir(), fs::perms::all, fs::perm_options::add);
-        const fs::path copy = workspace.captureDir() / fs::path(program).filename();
-        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
-        executable = copy.string();
+        const auto copyBeside = [&](const std::string& file) {
+            const fs::path copy = workspace.captureDir() / fs::path(file).filename();
+            fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+            return copy.string();
+        };
+        executable = copyBeside(program);
+        if (!preload.empty()) {
+            preload = copyBeside(preload);
+        }
     }
     int input[2] = {-1, -1};
     if (options.stdinData) {
@@ -173,8 +180,8 @@ RunResult run(const Workspace& workspace, const std::string& program,
                                static_cast<rlim_t>(options.addressSpace)};
             ::setrlimit(RLIMIT_AS, &limit);
         }
-        if (!options.preload.empty()) {
-            ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
+        if (!preload.empty()) {
+            ::setenv("LD_PRELOAD", preload.c_str(), 1);
         }
         if (options.fileSize) {
             const rlimit limit{static_cast<rlim_t>(*options.fileSize),
