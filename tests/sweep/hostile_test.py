@@ -357,14 +357,15 @@ class Outputs(SweepCase):
         table.unlink()
         (self.out / "table.tex").write_text("stale")
         # Resumed from another folder, and the sweep's folder moved: an export inside it
-        # goes with it, one outside stays where it was asked for.
+        # goes with it, one outside is written where it is given again.
         moved = self.folder / "moved"
         self.out.rename(moved)
         elsewhere = self.folder / "elsewhere"
         elsewhere.mkdir()
         done = subprocess.run([sys.executable, str(SWEEP), "run", "--resume", str(moved),
                                "--programs", str(PROGRAMS), "--export-markdown",
-                               str(self.folder / "table.md")], cwd=elsewhere,
+                               str(self.folder / "table.md"), "--export-json", str(table)],
+                              cwd=elsewhere,
                               capture_output=True, text=True, check=False)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual([row["m"] for row in json.loads(table.read_text())], [2, 3])
@@ -376,6 +377,32 @@ class Outputs(SweepCase):
         self.assertEqual(recorded, {"json": str(table), "latex": "table.tex",
                                     "markdown": str(self.folder / "table.md")})
 
+
+    def test_resume_writes_no_recorded_export_outside_the_folder(self):
+        """meta.json is the folder's, and the folder may be anyone's: an export it
+        records outside the folder is named in a warning, not written."""
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        pristine = self.folder / "pristine"
+        shutil.copytree(self.out, pristine)
+        victim = self.folder / "victim.json"
+        for recorded in (str(victim), "../victim.json", "sub/../../victim.json", ".."):
+            with self.subTest(recorded=recorded):
+                shutil.rmtree(self.out)
+                shutil.copytree(pristine, self.out)
+                (self.out / "sub").mkdir()
+                meta = json.loads((self.out / "meta.json").read_text())
+                meta["exports"] = {"json": recorded}
+                (self.out / "meta.json").write_text(json.dumps(meta))
+                victim.write_text("mine")
+                done = self.sweep("run", "--resume", str(self.out), "--programs",
+                                  str(PROGRAMS))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("records --export-json %s, outside %s: not written again"
+                              % (recorded, self.out), done.stderr)
+                self.assertEqual(victim.read_text(), "mine")
+                self.assertEqual(json.loads((self.out / "meta.json").read_text())["exports"],
+                                 {})
 
     def test_resume_keeps_again_the_texts_of_the_runs_it_owes(self):
         self.run_sweep("--alphabets", "2", "--text-lengths", "40", "--pattern-lengths", "2,3",
