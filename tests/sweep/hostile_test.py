@@ -809,19 +809,31 @@ class Stopping(SweepCase):
 
     def test_a_child_left_holding_the_output_is_not_waited_for(self):
         # The wrapper's background child keeps seekmark's standard output open
-        # after seekmark has ended.
-        programs = self.wrapper('sleep 300 &\necho $! >> CHILDREN\nexec "%s" "$@"\n'
-                                % (PROGRAMS / "seekmark"))
-        began = time.monotonic()
-        done = self.sweep("run", "--worst-case", "--text-lengths", "50", "--pattern-lengths",
-                          "2,3", "--repeat", "1", "--timeout", "30", "--no-charts", "--out",
-                          str(self.out), "--programs", str(programs), timeout=120)
-        self.assertLess(time.monotonic() - began, 15)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual([(row["message"], row["count"] != "")
-                          for row in read_csv(self.out / "runs.csv")], [("", True)] * 2)
-        for pid in self.children.read_text().split():
-            self.assertFalse(running(pid), "child %s still runs" % pid)
+        # after seekmark has ended: in seekmark's process group, where it is ended
+        # with the run, or in a session of its own, out of the sweep's reach.
+        for child, ended in (("sleep 300", True), ("setsid sleep 300", False)):
+            with self.subTest(child=child):
+                shutil.rmtree(self.folder / "wrapper", ignore_errors=True)
+                shutil.rmtree(self.out, ignore_errors=True)
+                programs = self.wrapper('%s &\necho $! >> CHILDREN\nexec "%s" "$@"\n'
+                                        % (child, PROGRAMS / "seekmark"))
+                began = time.monotonic()
+                done = self.sweep("run", "--worst-case", "--text-lengths", "50",
+                                  "--pattern-lengths", "2,3", "--repeat", "1", "--timeout",
+                                  "30", "--no-charts", "--out", str(self.out), "--programs",
+                                  str(programs), timeout=120)
+                took = time.monotonic() - began
+                pids = self.children.read_text().split()
+                self.children.unlink()
+                left = [pid for pid in pids if running(pid)]
+                for pid in left:
+                    os.kill(int(pid), signal.SIGKILL)
+                self.assertLess(took, 15)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual([(row["message"], row["count"] != "")
+                                  for row in read_csv(self.out / "runs.csv")], [("", True)] * 2)
+                if ended:
+                    self.assertEqual(left, [], "children still run")
 
     def timed_out(self, programs, grid, timeout, runs):
         """A sweep of runs runs over n=50 whose every run passes the time limit."""
