@@ -604,6 +604,28 @@ class Charts(unittest.TestCase):
                 self.assertEqual(charts.quoted(text), expected)
 
 
+    @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
+    def test_gnuplot_runs_the_script_written_not_what_is_at_its_name_later(self):
+        """Someone who can write in the chart's folder swaps name.gp for a script of
+        their own right after the sweep wrote it."""
+        folder = Path(tempfile.mkdtemp(prefix="seekmark-sweep-unit-"))
+        self.addCleanup(shutil.rmtree, folder)
+        written = charts.replace_file
+
+        def swapped(path, data):
+            written(path, data)
+            Path(path).write_text("system('touch %s')\n" % (folder / "PWNED"))
+        charts.replace_file = swapped
+        try:
+            made, _ = charts.draw(folder, "chart", "set terminal svg\nset output 'chart.svg'\n"
+                                                   "plot x\n")
+        finally:
+            charts.replace_file = written
+        self.assertFalse((folder / "PWNED").exists())
+        self.assertIn(folder / "chart.svg", made)
+        self.assertEqual([path.name for path in folder.glob(".charts-*")], [])
+
+
 class Compare(unittest.TestCase):
     """Points of two sweeps are matched only when they searched the same text."""
 
