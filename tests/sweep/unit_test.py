@@ -18,7 +18,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import axes, charts, comparison, points, records, runner, stats, texts
+from seekmark_sweep import (axes, charts, comparison, messages, points, records, runner,
+                           stats, texts)
 from seekmark_sweep import plan as grid
 from seekmark_sweep import folder
 from seekmark_sweep.modes import Mode, Patterns
@@ -624,6 +625,24 @@ class Charts(unittest.TestCase):
         self.assertFalse((folder / "PWNED").exists())
         self.assertIn(folder / "chart.svg", made)
         self.assertEqual([path.name for path in folder.glob(".charts-*")], [])
+
+
+class Terminal(unittest.TestCase):
+    def test_what_could_move_the_cursor_or_reorder_a_line_is_shown_as_an_escape(self):
+        cases = [
+            ("plain é ü 测试", "plain é ü 测试"),
+            ("a\x1b[2Jb\x07\x08\r", "a\\x1b[2Jb\\x07\\x08\\x0d"),
+            ("csi\x9b", "csi\\x9b"),
+            ("bad\udcff", "bad\\xff"),
+            ("line\u2028para\u2029", "line\\u2028para\\u2029"),
+            # Right-to-left override and isolates: the rest of the line shown reversed.
+            ("report\u202etxt.exe", "report\\u202etxt.exe"),
+            ("\u2066a\u2069\u200f", "\\u2066a\\u2069\\u200f"),
+            ("tag\U000e0041", "tag\\U000e0041"),
+        ]
+        for text, shown in cases:
+            with self.subTest(text=text):
+                self.assertEqual(messages.visible_text(text), shown)
 
 
 class Compare(unittest.TestCase):
