@@ -399,14 +399,14 @@ def run(options, plan, program, folder, seed, argv, reporter, full=None, shard=N
                       resume[1] if resume else None)
         meta = (resume_meta(resume[0], options, len(resume[1])) if resume
                 else start_meta(options, full or plan, program, seed, argv, shard))
+        said = stats.load_warning(meta["load_average_start"] or 0, meta["cores"])
+        if said:
+            reporter.warn(said)
     except KeyboardInterrupt:
         # Stopped before there is anything to keep: a new folder goes again.
         if resume is None:
             folder.discard()
         raise
-    said = stats.load_warning(meta["load_average_start"] or 0, meta["cores"])
-    if said:
-        reporter.warn(said)
     try:
         report, stopped, status = sweep_and_finish(sweep, options, meta)
     except OSError as error:
