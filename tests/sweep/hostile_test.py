@@ -270,6 +270,27 @@ class Outputs(SweepCase):
                 json.loads(link.read_text())
 
 
+    def test_compare_judges_an_export_by_the_folder_its_name_is_in(self):
+        """A link is in the folder that holds it, not in the one it points to."""
+        commands = self.export_commands()
+        shared = self.folder / "shared"
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts", out=shared)
+        listed = json.loads((shared / "manifest.json").read_text())
+        elsewhere = self.folder / "elsewhere.md"
+        # (link, what it points to, exit status, whether the link stays)
+        cases = [(shared / "mine.md", elsewhere, 2, True),
+                 (self.folder / "table.md", shared / "new.md", 0, False)]
+        for link, target, status, stays in cases:
+            with self.subTest(link=link.name):
+                os.symlink(target, link)
+                done = self.sweep(*commands["compare"], "--export-markdown", str(link))
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+                self.assertEqual(link.is_symlink(), stays)
+                self.assertFalse(target.exists())
+                self.assertEqual(json.loads((shared / "manifest.json").read_text()), listed)
+
     @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
     def test_charts_replace_a_link_at_their_name_never_its_target(self):
         self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
