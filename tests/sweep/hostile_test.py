@@ -812,6 +812,19 @@ class Stopping(SweepCase):
         self.assertEqual(json.loads((self.out / "meta.json").read_text())["stopped_by"],
                          "SIGTERM")
 
+    def test_a_stop_while_a_run_past_its_time_limit_is_ended_still_ends_it(self):
+        # The run ignores SIGTERM; the stop comes in the grace period before SIGKILL.
+        programs = self.wrapper("trap '' TERM\necho $$ >> CHILDREN\nsleep 300\n")
+        sweep = self.start("--no-charts", "--timeout", "1", programs=programs)
+        pids = self.started()
+        time.sleep(3)
+        sweep.send_signal(signal.SIGTERM)
+        _, err = sweep.communicate(timeout=60)
+        self.assertEqual(sweep.returncode, 143, err)
+        self.assertNotIn(b"Traceback", err)
+        for pid in pids:
+            self.assertFalse(running(pid), "run %s still runs" % pid)
+
     def test_a_stop_at_start_leaves_no_folder_behind(self):
         # seekmark is slow to tell its version: the stop comes while the new
         # folder holds only its manifest.

@@ -117,14 +117,16 @@ def stop_group(process):
     """Ends a run's whole process group. SIGTERM comes first: seekmark then ends the
     generator it is running, which lives in a process group of its own, removes its
     temporary result file and dies. Whatever is left of the group after a grace
-    period, or once seekmark has died, gets SIGKILL."""
+    period, or once seekmark has died, gets SIGKILL, and so does all of it at once
+    when a stop comes during the grace period."""
     signal_group(process, signal.SIGTERM)
     try:
         process.wait(timeout=STOP_GRACE_SECONDS)
     except subprocess.TimeoutExpired:
         pass
-    signal_group(process, signal.SIGKILL)
-    process.wait()
+    finally:
+        signal_group(process, signal.SIGKILL)
+        process.wait()
 
 
 def ended(process, timeout):
