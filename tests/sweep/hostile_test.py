@@ -413,7 +413,7 @@ class Outputs(SweepCase):
                 shutil.copytree(pristine, self.out)
                 (self.out / "sub").mkdir()
                 meta = json.loads((self.out / "meta.json").read_text())
-                meta["exports"] = {"json": recorded}
+                meta["exports"] = {"json": recorded, "kind of a later version": "x"}
                 (self.out / "meta.json").write_text(json.dumps(meta))
                 victim.write_text("mine")
                 done = self.sweep("run", "--resume", str(self.out), "--programs",

@@ -449,10 +449,11 @@ def prepare_resume(options, script_dir, reporter):
     given = options.dictionary or meta.get("dictionary")
     options.dictionary = (find_dictionary(given, program)
                           if any(point.words for point in full.points) else None)
-    for kind, name in (meta.get("exports") or {}).items():
-        option = "--export-" + kind
-        if getattr(options, "export_" + kind) is not None:
-            continue        # given again: it replaces the recorded one
+    recorded = meta.get("exports") or {}
+    for kind in sweep.EXPORTS:
+        option, name = "--export-" + kind, recorded.get(kind)
+        if name is None or getattr(options, "export_" + kind) is not None:
+            continue        # not recorded, or given again: that replaces the recorded one
         if "/" in name or name in (".", ".."):
             # A folder may come from anyone: a resume writes no file outside it that
             # was not given to it.
