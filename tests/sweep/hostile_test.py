@@ -399,6 +399,23 @@ class Outputs(SweepCase):
                                     "markdown": str(self.folder / "table.md")})
 
 
+    def test_an_export_through_a_link_and_dotdot_is_where_the_system_puts_it(self):
+        # lnk/../t.json is elsewhere/t.json, not --out's t.json.
+        elsewhere = self.folder / "elsewhere"
+        (elsewhere / "sub").mkdir(parents=True)
+        self.out.mkdir()
+        os.symlink(elsewhere / "sub", self.out / "lnk")
+        done = subprocess.run([sys.executable, str(SWEEP), "run", "--worst-case",
+                               "--text-lengths", "40", "--pattern-lengths", "2", "--repeat", "1",
+                               "--no-charts", "--out", ".", "--force", "--export-json",
+                               "lnk/../t.json", "--programs", str(PROGRAMS)], cwd=self.out,
+                              capture_output=True, text=True, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue((elsewhere / "t.json").is_file())
+        self.assertNotIn("t.json", json.loads((self.out / "manifest.json").read_text())["files"])
+        self.assertEqual(json.loads((self.out / "meta.json").read_text())["exports"],
+                         {"json": str(elsewhere.resolve() / "t.json")})
+
     def test_resume_writes_no_recorded_export_outside_the_folder(self):
         """meta.json is the folder's, and the folder may be anyone's: an export it
         records outside the folder is named in a warning, not written."""

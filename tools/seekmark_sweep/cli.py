@@ -99,8 +99,7 @@ def check_exports(options, out):
         if name is None:
             continue
         check_writable_file(name, option, out)
-        path = Path(os.path.abspath(name))
-        same = seen.setdefault((path.parent.resolve(), path.name), (option, name))
+        same = seen.setdefault((Path(name).parent.resolve(), Path(name).name), (option, name))
         if same != (option, name):
             raise UsageError("%s %s: the same file as %s %s; give each export a file of its own"
                              % (option, name, *same))

@@ -110,7 +110,7 @@ def replace_file(path, data):
 def inside(name, folder):
     """Whether the file name names lies in folder itself (its name, not what a link
     there points to)."""
-    return Path(os.path.abspath(name)).parent.resolve() == Path(folder).resolve()
+    return Path(name).parent.resolve() == Path(folder).resolve()
 
 
 def member(folder, name):

@@ -276,8 +276,8 @@ def exports_of(options):
     for kind in EXPORTS:
         name = getattr(options, "export_" + kind, None)
         if name:
-            path = os.path.abspath(name)
-            found[kind] = os.path.basename(path) if inside(path, options.out) else path
+            path = Path(name).parent.resolve() / Path(name).name
+            found[kind] = path.name if inside(path, options.out) else str(path)
     return found
 
 
