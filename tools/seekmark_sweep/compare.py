@@ -4,7 +4,6 @@ median absolute deviation, B's median over A's, and whether the counts of runs
 that searched the same text for the same pattern are equal; exits 1 when some
 differ. --export-markdown and --export-json write the same table."""
 
-import os
 from pathlib import Path
 
 from . import comparison, records
@@ -34,7 +33,7 @@ def check_export(path, option):
 def sweep_folder(path):
     """The sweep folder that holds path itself (a link there, not what it points
     to), or None."""
-    folder = Path(os.path.abspath(path)).parent
+    folder = Path(path).parent.resolve()
     return folder if (folder / MANIFEST).exists() else None
 
 
