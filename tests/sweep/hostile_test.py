@@ -270,6 +270,27 @@ class Outputs(SweepCase):
                 json.loads(link.read_text())
 
 
+    def test_compare_judges_an_export_by_the_folder_its_name_is_in(self):
+        """A link is in the folder that holds it, not in the one it points to."""
+        commands = self.export_commands()
+        shared = self.folder / "shared"
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts", out=shared)
+        listed = json.loads((shared / "manifest.json").read_text())
+        elsewhere = self.folder / "elsewhere.md"
+        # (link, what it points to, exit status, whether the link stays)
+        cases = [(shared / "mine.md", elsewhere, 2, True),
+                 (self.folder / "table.md", shared / "new.md", 0, False)]
+        for link, target, status, stays in cases:
+            with self.subTest(link=link.name):
+                os.symlink(target, link)
+                done = self.sweep(*commands["compare"], "--export-markdown", str(link))
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+                self.assertEqual(link.is_symlink(), stays)
+                self.assertFalse(target.exists())
+                self.assertEqual(json.loads((shared / "manifest.json").read_text()), listed)
+
     @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
     def test_charts_replace_a_link_at_their_name_never_its_target(self):
         self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
@@ -357,14 +378,15 @@ class Outputs(SweepCase):
         table.unlink()
         (self.out / "table.tex").write_text("stale")
         # Resumed from another folder, and the sweep's folder moved: an export inside it
-        # goes with it, one outside stays where it was asked for.
+        # goes with it, one outside is written where it is given again.
         moved = self.folder / "moved"
         self.out.rename(moved)
         elsewhere = self.folder / "elsewhere"
         elsewhere.mkdir()
         done = subprocess.run([sys.executable, str(SWEEP), "run", "--resume", str(moved),
                                "--programs", str(PROGRAMS), "--export-markdown",
-                               str(self.folder / "table.md")], cwd=elsewhere,
+                               str(self.folder / "table.md"), "--export-json", str(table)],
+                              cwd=elsewhere,
                               capture_output=True, text=True, check=False)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual([row["m"] for row in json.loads(table.read_text())], [2, 3])
@@ -376,6 +398,49 @@ class Outputs(SweepCase):
         self.assertEqual(recorded, {"json": str(table), "latex": "table.tex",
                                     "markdown": str(self.folder / "table.md")})
 
+
+    def test_an_export_through_a_link_and_dotdot_is_where_the_system_puts_it(self):
+        # lnk/../t.json is elsewhere/t.json, not --out's t.json.
+        elsewhere = self.folder / "elsewhere"
+        (elsewhere / "sub").mkdir(parents=True)
+        self.out.mkdir()
+        os.symlink(elsewhere / "sub", self.out / "lnk")
+        done = subprocess.run([sys.executable, str(SWEEP), "run", "--worst-case",
+                               "--text-lengths", "40", "--pattern-lengths", "2", "--repeat", "1",
+                               "--no-charts", "--out", ".", "--force", "--export-json",
+                               "lnk/../t.json", "--programs", str(PROGRAMS)], cwd=self.out,
+                              capture_output=True, text=True, check=False)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertTrue((elsewhere / "t.json").is_file())
+        self.assertNotIn("t.json", json.loads((self.out / "manifest.json").read_text())["files"])
+        self.assertEqual(json.loads((self.out / "meta.json").read_text())["exports"],
+                         {"json": str(elsewhere.resolve() / "t.json")})
+
+    def test_resume_writes_no_recorded_export_outside_the_folder(self):
+        """meta.json is the folder's, and the folder may be anyone's: an export it
+        records outside the folder is named in a warning, not written."""
+        self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2",
+                       "--repeat", "1", "--no-charts")
+        pristine = self.folder / "pristine"
+        shutil.copytree(self.out, pristine)
+        victim = self.folder / "victim.json"
+        for recorded in (str(victim), "../victim.json", "sub/../../victim.json", ".."):
+            with self.subTest(recorded=recorded):
+                shutil.rmtree(self.out)
+                shutil.copytree(pristine, self.out)
+                (self.out / "sub").mkdir()
+                meta = json.loads((self.out / "meta.json").read_text())
+                meta["exports"] = {"json": recorded, "kind of a later version": "x"}
+                (self.out / "meta.json").write_text(json.dumps(meta))
+                victim.write_text("mine")
+                done = self.sweep("run", "--resume", str(self.out), "--programs",
+                                  str(PROGRAMS))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn("records --export-json %s, outside %s: not written again"
+                              % (recorded, self.out), done.stderr)
+                self.assertEqual(victim.read_text(), "mine")
+                self.assertEqual(json.loads((self.out / "meta.json").read_text())["exports"],
+                                 {})
 
     def test_resume_keeps_again_the_texts_of_the_runs_it_owes(self):
         self.run_sweep("--alphabets", "2", "--text-lengths", "40", "--pattern-lengths", "2,3",
@@ -764,6 +829,19 @@ class Stopping(SweepCase):
         self.assertEqual(json.loads((self.out / "meta.json").read_text())["stopped_by"],
                          "SIGTERM")
 
+    def test_a_stop_while_a_run_past_its_time_limit_is_ended_still_ends_it(self):
+        # The run ignores SIGTERM; the stop comes in the grace period before SIGKILL.
+        programs = self.wrapper("trap '' TERM\necho $$ >> CHILDREN\nsleep 300\n")
+        sweep = self.start("--no-charts", "--timeout", "1", programs=programs)
+        pids = self.started()
+        time.sleep(3)
+        sweep.send_signal(signal.SIGTERM)
+        _, err = sweep.communicate(timeout=60)
+        self.assertEqual(sweep.returncode, 143, err)
+        self.assertNotIn(b"Traceback", err)
+        for pid in pids:
+            self.assertFalse(running(pid), "run %s still runs" % pid)
+
     def test_a_stop_at_start_leaves_no_folder_behind(self):
         # seekmark is slow to tell its version: the stop comes while the new
         # folder holds only its manifest.
@@ -782,19 +860,31 @@ class Stopping(SweepCase):
 
     def test_a_child_left_holding_the_output_is_not_waited_for(self):
         # The wrapper's background child keeps seekmark's standard output open
-        # after seekmark has ended.
-        programs = self.wrapper('sleep 300 &\necho $! >> CHILDREN\nexec "%s" "$@"\n'
-                                % (PROGRAMS / "seekmark"))
-        began = time.monotonic()
-        done = self.sweep("run", "--worst-case", "--text-lengths", "50", "--pattern-lengths",
-                          "2,3", "--repeat", "1", "--timeout", "30", "--no-charts", "--out",
-                          str(self.out), "--programs", str(programs), timeout=120)
-        self.assertLess(time.monotonic() - began, 15)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual([(row["message"], row["count"] != "")
-                          for row in read_csv(self.out / "runs.csv")], [("", True)] * 2)
-        for pid in self.children.read_text().split():
-            self.assertFalse(running(pid), "child %s still runs" % pid)
+        # after seekmark has ended: in seekmark's process group, where it is ended
+        # with the run, or in a session of its own, out of the sweep's reach.
+        for child, ended in (("sleep 300", True), ("setsid sleep 300", False)):
+            with self.subTest(child=child):
+                shutil.rmtree(self.folder / "wrapper", ignore_errors=True)
+                shutil.rmtree(self.out, ignore_errors=True)
+                programs = self.wrapper('%s &\necho $! >> CHILDREN\nexec "%s" "$@"\n'
+                                        % (child, PROGRAMS / "seekmark"))
+                began = time.monotonic()
+                done = self.sweep("run", "--worst-case", "--text-lengths", "50",
+                                  "--pattern-lengths", "2,3", "--repeat", "1", "--timeout",
+                                  "30", "--no-charts", "--out", str(self.out), "--programs",
+                                  str(programs), timeout=120)
+                took = time.monotonic() - began
+                pids = self.children.read_text().split()
+                self.children.unlink()
+                left = [pid for pid in pids if running(pid)]
+                for pid in left:
+                    os.kill(int(pid), signal.SIGKILL)
+                self.assertLess(took, 15)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual([(row["message"], row["count"] != "")
+                                  for row in read_csv(self.out / "runs.csv")], [("", True)] * 2)
+                if ended:
+                    self.assertEqual(left, [], "children still run")
 
     def timed_out(self, programs, grid, timeout, runs):
         """A sweep of runs runs over n=50 whose every run passes the time limit."""

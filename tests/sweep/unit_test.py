@@ -18,7 +18,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import axes, charts, comparison, points, records, runner, stats, texts
+from seekmark_sweep import (axes, charts, comparison, messages, points, records, runner,
+                           stats, texts)
 from seekmark_sweep import plan as grid
 from seekmark_sweep import folder
 from seekmark_sweep.modes import Mode, Patterns
@@ -602,6 +603,46 @@ class Charts(unittest.TestCase):
         for text, expected in cases:
             with self.subTest(text=text):
                 self.assertEqual(charts.quoted(text), expected)
+
+
+    @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
+    def test_gnuplot_runs_the_script_written_not_what_is_at_its_name_later(self):
+        """Someone who can write in the chart's folder swaps name.gp for a script of
+        their own right after the sweep wrote it."""
+        folder = Path(tempfile.mkdtemp(prefix="seekmark-sweep-unit-"))
+        self.addCleanup(shutil.rmtree, folder)
+        written = charts.replace_file
+
+        def swapped(path, data):
+            written(path, data)
+            Path(path).write_text("system('touch %s')\n" % (folder / "PWNED"))
+        charts.replace_file = swapped
+        try:
+            made, _ = charts.draw(folder, "chart", "set terminal svg\nset output 'chart.svg'\n"
+                                                   "plot x\n")
+        finally:
+            charts.replace_file = written
+        self.assertFalse((folder / "PWNED").exists())
+        self.assertIn(folder / "chart.svg", made)
+        self.assertEqual([path.name for path in folder.glob(".charts-*")], [])
+
+
+class Terminal(unittest.TestCase):
+    def test_what_could_move_the_cursor_or_reorder_a_line_is_shown_as_an_escape(self):
+        cases = [
+            ("plain é ü 测试", "plain é ü 测试"),
+            ("a\x1b[2Jb\x07\x08\r", "a\\x1b[2Jb\\x07\\x08\\x0d"),
+            ("csi\x9b", "csi\\x9b"),
+            ("bad\udcff", "bad\\xff"),
+            ("line\u2028para\u2029", "line\\u2028para\\u2029"),
+            # Right-to-left override and isolates: the rest of the line shown reversed.
+            ("report\u202etxt.exe", "report\\u202etxt.exe"),
+            ("\u2066a\u2069\u200f", "\\u2066a\\u2069\\u200f"),
+            ("tag\U000e0041", "tag\\U000e0041"),
+        ]
+        for text, shown in cases:
+            with self.subTest(text=text):
+                self.assertEqual(messages.visible_text(text), shown)
 
 
 class Compare(unittest.TestCase):

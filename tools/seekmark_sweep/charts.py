@@ -463,12 +463,14 @@ def draw(folder, name, text):
         folder = folder.path
     folder = Path(folder)
     gp = folder / (name + ".gp")
-    replace_file(gp, text.encode("utf-8", "surrogateescape"))
+    data = text.encode("utf-8", "surrogateescape")
+    replace_file(gp, data)
     if shutil.which("gnuplot") is None:
         return [gp], "gnuplot is not installed (Debian: gnuplot-nox); %s kept" % gp
     private = Path(tempfile.mkdtemp(prefix=".charts-", dir=folder))
     try:
-        shutil.copyfile(gp, private / gp.name)
+        # The script as written, not as read back from a name others may replace.
+        (private / gp.name).write_bytes(data)
         done = subprocess.run(["gnuplot", gp.name], cwd=private, capture_output=True,
                               check=False)
         made = []

@@ -16,7 +16,7 @@ from .charts import CHARTS, chart_files
 from .compare import compare_folders
 from .errors import SweepError, UsageError
 from .folder import (MANIFEST, META, REPLAY, RUNS, SCRATCH, SUMMARY, TEXTS, WORK, Folder,
-                     read_manifest, read_sweep, remove_listed, remove_scratch)
+                     inside, read_manifest, read_sweep, remove_listed, remove_scratch)
 from .messages import PROGRAM, Reporter
 from .modes import Mode, Patterns
 from .plot import plot_folders
@@ -296,14 +296,14 @@ def check_writable_file(name, option, out):
         raise UsageError("%s %s: that is a folder" % (option, name))
     if not path.is_symlink() and existed and not path.is_file():
         raise UsageError("%s %s: that is not a regular file" % (option, name))
-    inside = path.parent.resolve() == Path(out).resolve()
-    if inside and path.name in (RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS, REPLAY) + tuple(
+    here = inside(name, out)
+    if here and path.name in (RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS, REPLAY) + tuple(
             file for chart, _, _ in CHARTS.values() for file in chart_files(chart)):
         raise UsageError("%s %s: that is one of the sweep's own files" % (option, name))
-    if inside and existed and Path(out).is_dir() and path.name not in read_manifest(out):
+    if here and existed and Path(out).is_dir() and path.name not in read_manifest(out):
         raise UsageError("%s %s: the file is in the way and was not written by "
                          "seekmark-sweep" % (option, name))
-    if inside and not existed:
+    if here and not existed:
         return       # written into --out, which check_out checks
     try:
         # What the write will do first: a new file of our own beside the name.
@@ -385,7 +385,7 @@ def refuse_difference(what, recorded, now):
                          % (what, recorded, now))
 
 
-def prepare_resume(options, script_dir):
+def prepare_resume(options, script_dir, reporter):
     """The recorded sweep in --resume DIR and what it still owes: gives (the plan
     to run, the whole plan, program, free disk, meta, kept runs). Refuses a sweep
     whose seed, version, seekmark or CPU model is not the one recorded. Changes no
@@ -449,9 +449,17 @@ def prepare_resume(options, script_dir):
     options.dictionary = (find_dictionary(given, program)
                           if any(point.words for point in full.points) else None)
     recorded = meta.get("exports") or {}
-    for kind in sweep.EXPORTS:     # an export given again replaces the recorded one
-        if getattr(options, "export_" + kind) is None and kind in recorded:
-            setattr(options, "export_" + kind, str(path / recorded[kind]))
+    for kind in sweep.EXPORTS:
+        option, name = "--export-" + kind, recorded.get(kind)
+        if name is None or getattr(options, "export_" + kind) is not None:
+            continue        # not recorded, or given again: that replaces the recorded one
+        if "/" in name or name in (".", ".."):
+            # A folder may come from anyone: a resume writes no file outside it that
+            # was not given to it.
+            reporter.warn("%s records %s %s, outside %s: not written again; give %s "
+                          "to the resume to write it" % (where, option, name, path, option))
+        else:
+            setattr(options, "export_" + kind, str(path / name))
     foreign = foreign_outputs(path, options)
     if foreign or RUNS not in read_manifest(path):
         raise UsageError("cannot resume in %s: %s was not written by seekmark-sweep"
@@ -469,7 +477,7 @@ def prepare_resume(options, script_dir):
 
 
 def resume_command(options, script_dir, argv, reporter):
-    plan, full, program, free, meta, done = prepare_resume(options, script_dir)
+    plan, full, program, free, meta, done = prepare_resume(options, script_dir, reporter)
     owed = plan.runs - len(done)
     described = "resume: %d of %d runs recorded, %d to run; " % (len(done), plan.runs, owed) + \
         plans.describe(plan, free, options.timeout)

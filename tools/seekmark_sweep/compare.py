@@ -23,19 +23,26 @@ def check_export(path, option):
     if path is None:
         return
     target = Path(path)
-    folder = target.resolve().parent
-    if (folder / MANIFEST).exists() and (target.exists() or target.is_symlink()) \
+    folder = sweep_folder(target)
+    if folder and (target.exists() or target.is_symlink()) \
             and target.name not in read_manifest(folder):
         raise UsageError("%s %s: that file is in a sweep folder and was not written by "
                          "seekmark-sweep; choose another name" % (option, path))
+
+
+def sweep_folder(path):
+    """The sweep folder that holds path itself (a link there, not what it points
+    to), or None."""
+    folder = Path(path).parent.resolve()
+    return folder if (folder / MANIFEST).exists() else None
 
 
 def write_export(path, text):
     """An export file; one inside a sweep folder joins that folder's manifest, so
     that the folder's next `run --force` may replace it."""
     path = Path(path)
-    folder = path.resolve().parent
-    if (folder / MANIFEST).exists():
+    folder = sweep_folder(path)
+    if folder:
         Folder(folder, read_manifest(folder)).record(path.name)
     records.write_text(path, text)
 

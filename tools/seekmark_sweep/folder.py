@@ -107,6 +107,12 @@ def replace_file(path, data):
         raise
 
 
+def inside(name, folder):
+    """Whether the file name names lies in folder itself (its name, not what a link
+    there points to)."""
+    return Path(name).parent.resolve() == Path(folder).resolve()
+
+
 def member(folder, name):
     """folder/name for a name read from a manifest, or None when the name could reach
     outside the folder: absolute, with '..', or through a symbolic link."""

@@ -12,12 +12,15 @@ PROGRAM = "seekmark-sweep"
 
 def visible(character):
     """A character as the terminal and the charts show it: control characters and
-    bytes that were not UTF-8 as \\xNN."""
+    bytes that were not UTF-8 as \\xNN; line and paragraph separators and the
+    invisible format characters (among them the right-to-left overrides, which
+    would show the rest of a line reversed) as \\uNNNN."""
     code = ord(character)
     if 0xDC80 <= code <= 0xDCFF:          # a byte kept by surrogateescape
         return "\\x%02x" % (code - 0xDC00)
-    if unicodedata.category(character) in ("Cc", "Cs", "Zl", "Zp"):
-        return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code
+    if unicodedata.category(character) in ("Cc", "Cf", "Cs", "Zl", "Zp"):
+        return ("\\x%02x" if code < 0x100 else "\\u%04x" if code < 0x10000 else
+                "\\U%08x") % code
     return character
 
 

@@ -8,7 +8,7 @@ import re
 import shutil
 import signal
 import subprocess
-import time
+import tempfile
 from pathlib import Path
 
 from .errors import UsageError
@@ -113,61 +113,54 @@ def signal_group(process, number):
         pass          # the group is gone already
 
 
-# How often a run is looked at while its output is read.
-POLL_SECONDS = 0.2
-
-
 def stop_group(process):
     """Ends a run's whole process group. SIGTERM comes first: seekmark then ends the
     generator it is running, which lives in a process group of its own, removes its
     temporary result file and dies. Whatever is left of the group after a grace
-    period gets SIGKILL. Gives (stdout, stderr) as far as they were read."""
+    period, or once seekmark has died, gets SIGKILL, and so does all of it at once
+    when a stop comes during the grace period."""
     signal_group(process, signal.SIGTERM)
     try:
-        return process.communicate(timeout=STOP_GRACE_SECONDS)
+        process.wait(timeout=STOP_GRACE_SECONDS)
     except subprocess.TimeoutExpired:
+        pass
+    finally:
         signal_group(process, signal.SIGKILL)
-    try:
-        return process.communicate(timeout=10)
-    except subprocess.TimeoutExpired:
-        # A child that left the group holds the pipes; do not wait for it.
-        process.stdout.close()
-        process.stderr.close()
         process.wait()
-        return b"", b""
 
 
-def finished(process, timeout):
-    """(stdout, stderr) of a run, or None when it passed the time limit (0: none) and
-    was killed. When the program has ended but something it started still holds its
-    pipes, that is ended with the program's process group. Any exception, Ctrl-C or
-    a stopping signal, kills the run first."""
-    deadline = time.monotonic() + timeout if timeout else None
+def ended(process, timeout):
+    """Waits for a run: whether it ended within the time limit (0: none). One past
+    it is ended with its process group, and so is one waited for when an exception,
+    Ctrl-C or a stopping signal, comes. What a run that ended left in its group is
+    killed."""
     try:
-        while True:
-            try:
-                return process.communicate(timeout=POLL_SECONDS)
-            except subprocess.TimeoutExpired:
-                pass
-            if process.poll() is not None:
-                return stop_group(process)
-            if deadline is not None and time.monotonic() >= deadline:
-                stop_group(process)
-                return None
+        process.wait(timeout=timeout or None)
+    except subprocess.TimeoutExpired:
+        stop_group(process)
+        return False
     except BaseException:
         stop_group(process)
         raise
+    signal_group(process, signal.SIGKILL)
+    return True
 
 
 def call(command, folder, environment=None, timeout=0):
     """Starts command in folder, in a process group of its own, without standard
     input: (exit status, stdout, stderr), or None when it passed the time limit.
-    Raises OSError when it cannot be started."""
-    process = subprocess.Popen([str(word) for word in command], cwd=folder, env=environment,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, start_new_session=True)
-    output = finished(process, timeout)
-    return None if output is None else (process.returncode, *output)
+    Its output goes to unnamed files, not pipes: a process it started and left
+    holding them, in its group or not, cannot keep the run waiting or take its
+    output. Raises OSError when it cannot be started."""
+    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+        process = subprocess.Popen([str(word) for word in command], cwd=folder,
+                                   env=environment, stdin=subprocess.DEVNULL, stdout=stdout,
+                                   stderr=stderr, start_new_session=True)
+        if not ended(process, timeout):
+            return None
+        stdout.seek(0)
+        stderr.seek(0)
+        return process.returncode, stdout.read(), stderr.read()
 
 
 def run_seekmark(program, arguments, work, environment, timeout=0):

@@ -28,11 +28,14 @@ class Stopped(KeyboardInterrupt):
         return 128 + self.number
 
 
+def stopping(number):
+    """The exception that a stop by signal number raises."""
+    return KeyboardInterrupt() if number == signal.SIGINT else Stopped(number)
+
+
 def stop(number, _frame):
     ignore_further()
-    if number == signal.SIGINT:
-        raise KeyboardInterrupt
-    raise Stopped(number)
+    raise stopping(number)
 
 
 def noted(_number, _frame):
@@ -60,7 +63,7 @@ def deferred():
     with held() as received:
         yield
     if received:
-        raise KeyboardInterrupt if received[0] == signal.SIGINT else Stopped(received[0])
+        raise stopping(received[0])
 
 
 @contextlib.contextmanager

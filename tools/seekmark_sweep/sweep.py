@@ -18,7 +18,7 @@ from pathlib import Path
 
 from . import charts, latex, plan as plans, records, runner, signals, stats, texts
 from .errors import SweepError
-from .folder import (META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, as_written,
+from .folder import (META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, as_written, inside,
                      remove_scratch)
 from .messages import files_written, show
 from .modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
@@ -270,15 +270,14 @@ EXPORTS = {"markdown": records.markdown_table, "json": records.json_table,
 
 def exports_of(options):
     """The exports asked for, {kind: absolute path, or the name of one inside --out},
-    as meta.json records them so that a resumed sweep, wherever its folder now is,
-    writes them again."""
+    as meta.json records them: a resumed sweep, wherever its folder now is, writes
+    those inside it again."""
     found = {}
     for kind in EXPORTS:
         name = getattr(options, "export_" + kind, None)
         if name:
-            path = Path(os.path.abspath(name))
-            inside = path.parent.resolve() == Path(options.out).resolve()
-            found[kind] = path.name if inside else str(path)
+            path = Path(name).parent.resolve() / Path(name).name
+            found[kind] = path.name if inside(path, options.out) else str(path)
     return found
 
 
@@ -289,7 +288,7 @@ def export(folder, options, rows, note=None):
     for kind, render in EXPORTS.items():
         path = getattr(options, "export_" + kind)
         if path:
-            if Path(path).resolve().parent == folder.path.resolve():
+            if inside(path, folder.path):
                 folder.record(Path(path).name)
             text = render(rows)
             if note and render is records.markdown_table:
@@ -400,14 +399,14 @@ def run(options, plan, program, folder, seed, argv, reporter, full=None, shard=N
                       resume[1] if resume else None)
         meta = (resume_meta(resume[0], options, len(resume[1])) if resume
                 else start_meta(options, full or plan, program, seed, argv, shard))
+        said = stats.load_warning(meta["load_average_start"] or 0, meta["cores"])
+        if said:
+            reporter.warn(said)
     except KeyboardInterrupt:
         # Stopped before there is anything to keep: a new folder goes again.
         if resume is None:
             folder.discard()
         raise
-    said = stats.load_warning(meta["load_average_start"] or 0, meta["cores"])
-    if said:
-        reporter.warn(said)
     try:
         report, stopped, status = sweep_and_finish(sweep, options, meta)
     except OSError as error:
