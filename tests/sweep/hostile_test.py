@@ -744,6 +744,43 @@ class Records(SweepCase):
                     self.assertNotIn("Traceback", done.stderr)
                     self.assertFalse(marker.exists(), "the planted program ran")
 
+    def test_resume_reads_only_the_texts_and_dictionary_the_sweep_began_with(self):
+        text = self.folder / "mine.txt"
+        text.write_bytes(b"the quick brown fox jumps over the lazy dog " * 20)
+        self.run_sweep("--texts", str(text), "--pattern-lengths", "3", "--word-counts", "1",
+                       "--repeat", "1", "--no-charts", "--seed", "4")
+        meta = json.loads((self.out / "meta.json").read_text())
+        self.assertEqual([entry["path"] for entry in meta["text_files"]], [str(text.resolve())])
+        # A private file that a shared folder's meta.json names as the dictionary.
+        secret = self.folder / "secret.txt"
+        secret.write_text("hunter\n" * 500)
+        without_texts = {key: value for key, value in meta.items() if key != "text_files"}
+        cases = [
+            ("the user's text changed since the start", meta, b"an edited text " * 60,
+             "the text %s is not the one the sweep began with" % text.resolve()),
+            ("another file as the dictionary", dict(meta, dictionary=str(secret)), None,
+             "the dictionary %s is not the one the sweep began with" % secret),
+            ("no digest of the dictionary", dict(meta, dictionary_sha256=None), None,
+             "records no SHA-256 of the dictionary"),
+            ("no digests of the texts", without_texts, None,
+             "records no SHA-256 of the text %s" % text.resolve()),
+        ]
+        original = text.read_bytes()
+        for name, edited, content, message in cases:
+            with self.subTest(name):
+                (self.out / "meta.json").write_text(json.dumps(edited))
+                text.write_bytes(content or original)
+                done = self.sweep("run", "--resume", str(self.out), "--dry-run",
+                                  "--programs", str(PROGRAMS))
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+        (self.out / "meta.json").write_text(json.dumps(meta))
+        text.write_bytes(original)
+        done = self.sweep("run", "--resume", str(self.out), "--dry-run", "--programs",
+                          str(PROGRAMS))
+        self.assertEqual(done.returncode, 0, done.stderr)
+
 
 class Stopping(SweepCase):
     """Every way of stopping keeps what was done."""

@@ -385,6 +385,28 @@ def refuse_difference(what, recorded, now):
                          % (what, recorded, now))
 
 
+def check_inputs(meta, where, text_paths, dictionary):
+    """Refuses a text or dictionary that is not the one the sweep began with. A
+    folder may come from anyone: its meta.json must not make a resume read, and
+    record patterns cut from, any file it names."""
+    recorded = {entry["path"]: entry["sha256"] for entry in meta.get("text_files") or []}
+    wanted = [("text", path, recorded.get(path)) for path in sorted(text_paths)]
+    if dictionary:
+        wanted.append(("dictionary", str(dictionary), meta.get("dictionary_sha256")))
+    for what, path, digest in wanted:
+        if digest is None:
+            raise UsageError("cannot resume: %s records no SHA-256 of the %s %s to check it "
+                             "against" % (where, what, path))
+        try:
+            now = texts.file_sha256(path)
+        except OSError as error:
+            raise UsageError("cannot read the %s %s: %s" % (what, path, error.strerror or error)) \
+                from None
+        if now != digest:
+            raise UsageError("cannot resume: the %s %s is not the one the sweep began with "
+                             "(SHA-256 differs)" % (what, path))
+
+
 def prepare_resume(options, script_dir, reporter):
     """The recorded sweep in --resume DIR and what it still owes: gives (the plan
     to run, the whole plan, program, free disk, meta, kept runs). Refuses a sweep
@@ -448,6 +470,7 @@ def prepare_resume(options, script_dir, reporter):
     given = options.dictionary or meta.get("dictionary")
     options.dictionary = (find_dictionary(given, program)
                           if any(point.words for point in full.points) else None)
+    check_inputs(meta, where, full.text_sizes, options.dictionary)
     recorded = meta.get("exports") or {}
     for kind in sweep.EXPORTS:
         option, name = "--export-" + kind, recorded.get(kind)

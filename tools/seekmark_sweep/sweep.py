@@ -324,6 +324,14 @@ def finish(sweep, options, meta, stopped):
     return records.plain_table(rows) + "\n" + files_written(files)
 
 
+def input_digests(plan, dictionary):
+    """The SHA-256 of each file the plan reads (the user's texts and the dictionary),
+    as meta.json records them: a resume reads only files that still match."""
+    return {"text_files": [{"path": path, "sha256": texts.file_sha256(path)}
+                           for path in sorted(plan.text_sizes)],
+            "dictionary_sha256": texts.file_sha256(dictionary) if dictionary else None}
+
+
 def start_meta(options, plan, program, seed, argv, shard=None):
     """meta.json at the start; plan is the whole plan, shard {k, n, points} when
     this sweep runs one shard of it."""
@@ -339,6 +347,7 @@ def start_meta(options, plan, program, seed, argv, shard=None):
                                   "and for absent patterns the same key ending in ':absent'"},
             "repeat": options.repeat, "keep_texts": options.keep_texts,
             "dictionary": str(options.dictionary) if options.dictionary else None,
+            **input_digests(plan, options.dictionary),
             "timeout": options.timeout, "exports": exports_of(options), "plan": plan.as_data()}
     meta.update(plan_sha256=plans.plan_hash(meta["plan"]), shard=shard)
     return meta
