@@ -218,6 +218,14 @@ class Outputs(SweepCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, "files written:\n  chart.gp\n  chart.png\n  chart.svg\n")
         self.assertNotEqual((self.folder / "chart.svg").read_text(), "mine")
+        for out, message in (("/proc/chart.png", "cannot write in /proc"),
+                             ("nowhere/chart.png", "no folder nowhere"),
+                             ("chart\x1b[2J.png", "printable characters only")):
+            with self.subTest(out=out):
+                done = self.sweep("plot", str(self.out), "--out", out)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
 
 
     def export_commands(self):

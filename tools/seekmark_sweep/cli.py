@@ -615,7 +615,9 @@ def main(script_dir, argv=None):
                        else "stopped by " + stop.name)
         status = signals.status_of(stop)
     except OSError as error:
-        reporter.error(str(error))
+        # The file and the system's reason, without Python's "[Errno N]".
+        reporter.error("%s: %s" % (error.filename, error.strerror)
+                       if error.filename is not None and error.strerror else str(error))
         status = 1
     try:
         sys.stdout.flush()

@@ -3,6 +3,8 @@ same series (say σ=2) comes from several sweeps, the legend names each by its
 sweep's folder. Existing chart files are replaced only with --force."""
 
 import datetime
+import os
+import tempfile
 from pathlib import Path
 
 from . import charts
@@ -23,6 +25,12 @@ def chart_target(out, force):
                          % visible_text(out))
     if not target.parent.is_dir():
         raise UsageError("--out %s: no folder %s" % (out, target.parent))
+    try:
+        # What drawing does first: a private folder of its own beside the charts.
+        os.rmdir(tempfile.mkdtemp(prefix=".charts-", dir=target.parent))
+    except OSError as error:
+        raise UsageError("--out %s: cannot write in %s: %s"
+                         % (out, target.parent, error.strerror or error)) from None
     present = [target.parent / name for name in charts.chart_files(target.name)
                if (target.parent / name).exists() or (target.parent / name).is_symlink()]
     folders = [str(path) for path in present if path.is_dir() and not path.is_symlink()]
