@@ -298,6 +298,12 @@ class Outputs(SweepCase):
                 self.assertEqual(link.is_symlink(), stays)
                 self.assertFalse(target.exists())
                 self.assertEqual(json.loads((shared / "manifest.json").read_text()), listed)
+        # A third sweep's own records are never an export, though its manifest lists them.
+        runs = (shared / "runs.csv").read_bytes()
+        done = self.sweep(*commands["compare"], "--export-json", str(shared / "runs.csv"))
+        self.assertEqual(done.returncode, 2, done.stderr)
+        self.assertIn("one of the sweep's own files", done.stderr)
+        self.assertEqual((shared / "runs.csv").read_bytes(), runs)
 
     @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
     def test_charts_replace_a_link_at_their_name_never_its_target(self):

@@ -13,7 +13,7 @@ from pathlib import Path
 
 from . import axes, merge, plan as plans, records, replay, runner, signals, sweep, texts
 from .charts import CHARTS, chart_files
-from .compare import compare_folders
+from .compare import compare_folders, sweep_folder
 from .errors import SweepError, UsageError
 from .folder import (MANIFEST, META, REPLAY, RUNS, SCRATCH, SUMMARY, TEXTS, WORK, Folder,
                      inside, read_manifest, read_sweep, remove_listed, remove_scratch)
@@ -586,7 +586,10 @@ def dispatch(script_dir, argv, reporter):
         return plot_folders(options.folders, options.out, options.against,
                                     options.force, reporter)
     if options.command == "compare":
-        for folder in options.folders:
+        # An export in a sweep folder, one of the two or any other, is checked as a
+        # file that sweep would write there.
+        exports = (options.export_markdown, options.export_json)
+        for folder in [*options.folders, *filter(None, map(sweep_folder, exports))]:
             check_exports(options, folder)
         return compare_folders(options.folders, options.export_markdown, options.export_json,
                                reporter)

@@ -7,7 +7,6 @@ differ. --export-markdown and --export-json write the same table."""
 from pathlib import Path
 
 from . import comparison, records
-from .errors import UsageError
 from .folder import MANIFEST, Folder, as_written, read_manifest, read_sweep
 from .messages import files_written, show, visible_text
 
@@ -17,22 +16,11 @@ def heading(folders, cell=str):
                    for side, folder in zip("AB", folders))
 
 
-def check_export(path, option):
-    """Refuses to write over a file in a sweep folder that the tool did not write
-    there: it would join the manifest, and a later `run --force` would remove it."""
-    if path is None:
-        return
-    target = Path(path)
-    folder = sweep_folder(target)
-    if folder and (target.exists() or target.is_symlink()) \
-            and target.name not in read_manifest(folder):
-        raise UsageError("%s %s: that file is in a sweep folder and was not written by "
-                         "seekmark-sweep; choose another name" % (option, path))
-
-
 def sweep_folder(path):
     """The sweep folder that holds path itself (a link there, not what it points
     to), or None."""
+    if path is None:
+        return None
     folder = Path(path).parent.resolve()
     return folder if (folder / MANIFEST).exists() else None
 
@@ -48,8 +36,6 @@ def write_export(path, text):
 
 
 def compare_folders(folders, markdown, json_path, reporter):
-    check_export(markdown, "--export-markdown")
-    check_export(json_path, "--export-json")
     sides = [[as_written(row) for row in read_sweep(folder, need_meta=False)[1]]
              for folder in folders]
     result = comparison.compare(*sides)
