@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-// The most that one read asks for; larger files take several.
-constexpr std::size_t LARGEST_READ = std::size_t{1} << 30;
+// The most that one read or write asks for; larger amounts take several.
+constexpr std::size_t LARGEST_TRANSFER = std::size_t{1} << 30;
 // The first buffer for a source of unknown size; it doubles as it fills.
 constexpr std::size_t FIRST_CHUNK = std::size_t{1} << 16;
 
@@ -19,7 +19,7 @@ std::int64_t readFully(int descriptor, char* buffer, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const std::int64_t got =
-            system::readSome(descriptor, buffer + done, std::min(size - done, LARGEST_READ));
+            system::readSome(descriptor, buffer + done, std::min(size - done, LARGEST_TRANSFER));
         if (got < 0) {
             return -1;
         }
@@ -29,6 +29,20 @@ std::int64_t readFully(int descriptor, char* buffer, std::size_t size) {
         done += static_cast<std::size_t>(got);
     }
     return static_cast<std::int64_t>(done);
+}
+
+// Writes every byte at `offset`; false when a write fails or stops short.
+bool writeAt(int descriptor, std::string_view bytes, std::int64_t offset) {
+    while (!bytes.empty()) {
+        const std::int64_t done =
+            system::writeSome(descriptor, bytes.substr(0, LARGEST_TRANSFER), offset);
+        if (done <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+        offset += done;
+    }
+    return true;
 }
 
 std::optional<FileBytes> readKnownSize(int descriptor, std::int64_t size) {
@@ -116,7 +130,7 @@ std::optional<std::string> readHead(const InputFile& file, std::size_t limit,
     std::size_t done = 0;
     while (done < limit) {
         const std::int64_t got = system::readSome(file.descriptor(), head.data() + done,
-                                                  std::min(limit - done, LARGEST_READ));
+                                                  std::min(limit - done, LARGEST_TRANSFER));
         if (got < 0) {
             return std::nullopt;
         }
@@ -140,13 +154,13 @@ bool rewriteInPlace(int descriptor, std::string_view contents) {
         static_cast<std::int64_t>(saved.size())) {
         return false;
     }
-    if (system::writeAt(descriptor, contents, 0) && system::flushToDisk(descriptor) &&
+    if (writeAt(descriptor, contents, 0) && system::flushToDisk(descriptor) &&
         !system::stopPending() &&
         system::cutTo(descriptor, static_cast<std::int64_t>(contents.size()))) {
         return true;
     }
     [[maybe_unused]] const bool restored =
-        system::writeAt(descriptor, saved, 0) && system::cutTo(descriptor, old->size);
+        writeAt(descriptor, saved, 0) && system::cutTo(descriptor, old->size);
     return false;
 }
 

@@ -35,8 +35,9 @@ struct FileFacts {
 // Nullopt when the descriptor cannot be examined.
 [[nodiscard]] std::optional<FileFacts> examine(int descriptor);
 
-// Writes every byte at `offset`; false when a write fails or stops short.
-[[nodiscard]] bool writeAt(int descriptor, std::string_view bytes, std::int64_t offset);
+// One write of the start of `bytes` at `offset` in the file: the number of
+// bytes written, or -1 when the write fails. An interrupted write is retried.
+[[nodiscard]] std::int64_t writeSome(int descriptor, std::string_view bytes, std::int64_t offset);
 
 // Makes what was written to the file reach the disk.
 [[nodiscard]] bool flushToDisk(int descriptor);

@@ -125,19 +125,13 @@ std::optional<system::FileFacts> system::examine(int descriptor) {
     return FileFacts{S_ISREG(status.st_mode), S_ISDIR(status.st_mode), status.st_size};
 }
 
-bool system::writeAt(int descriptor, std::string_view bytes, std::int64_t offset) {
-    while (!bytes.empty()) {
+std::int64_t system::writeSome(int descriptor, std::string_view bytes, std::int64_t offset) {
+    for (;;) {
         const ssize_t done = ::pwrite(descriptor, bytes.data(), bytes.size(), offset);
-        if (done < 0 && errno == EINTR) {
-            continue;
+        if (done >= 0 || errno != EINTR) {
+            return done;
         }
-        if (done <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-        offset += done;
     }
-    return true;
 }
 
 bool system::flushToDisk(int descriptor) {

@@ -161,19 +161,12 @@ std::optional<system::FileFacts> system::examine(int descriptor) {
     return FileFacts{kind == _S_IFREG, kind == _S_IFDIR, status.st_size};
 }
 
-bool system::writeAt(int descriptor, std::string_view bytes, std::int64_t offset) {
+std::int64_t system::writeSome(int descriptor, std::string_view bytes, std::int64_t offset) {
     if (::_lseeki64(descriptor, offset, SEEK_SET) != offset) {
-        return false;
+        return -1;
     }
-    while (!bytes.empty()) {
-        const auto size = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), INT_MAX));
-        const int done = ::_write(descriptor, bytes.data(), size);
-        if (done <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
+    return ::_write(descriptor, bytes.data(),
+                    static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), INT_MAX)));
 }
 
 bool system::flushToDisk(int descriptor) {
