@@ -9,9 +9,12 @@ import os
 import random
 import re
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
 from pathlib import Path
 
 sys.dont_write_bytecode = True
@@ -19,7 +22,7 @@ sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
 from seekmark_sweep import (axes, charts, comparison, messages, points, records, runner,
-                           stats, texts)
+                           signals, stats, texts)
 from seekmark_sweep import plan as grid
 from seekmark_sweep import folder
 from seekmark_sweep.modes import Mode, Patterns
@@ -462,6 +465,30 @@ class Reports(unittest.TestCase):
         markdown = records.markdown_table(table).splitlines()
         self.assertEqual(len(markdown), 4)
         self.assertTrue(all(line.count("|") == 12 for line in markdown))
+
+
+class Children(unittest.TestCase):
+    def test_a_stop_while_a_child_starts_ends_the_child(self):
+        """The child may run before Popen returns; a stop that comes then must still
+        end it with its group, not leave it behind."""
+        real_popen, started = subprocess.Popen, []
+
+        def stopped_while_starting(*arguments, **options):
+            started.append(real_popen(*arguments, **options))
+            os.kill(os.getpid(), signal.SIGTERM)
+            return started[-1]
+        numbers = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+        previous = {number: signal.getsignal(number) for number in numbers}
+        signals.install()
+        try:
+            with mock.patch.object(subprocess, "Popen", stopped_while_starting), \
+                    self.assertRaises(signals.Stopped):
+                runner.call(["sleep", "60"], None)
+        finally:
+            for number, handler in previous.items():
+                signal.signal(number, handler)
+        self.assertEqual(len(started), 1)
+        self.assertIsNotNone(started[0].poll(), "the child still runs")
 
 
 class Charts(unittest.TestCase):

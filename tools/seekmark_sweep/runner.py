@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
+from . import signals
 from .errors import UsageError
 
 # The Windows build ends its lines with CR LF.
@@ -153,9 +154,20 @@ def call(command, folder, environment=None, timeout=0):
     holding them, in its group or not, cannot keep the run waiting or take its
     output. Raises OSError when it cannot be started."""
     with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
-        process = subprocess.Popen([str(word) for word in command], cwd=folder,
-                                   env=environment, stdin=subprocess.DEVNULL, stdout=stdout,
-                                   stderr=stderr, start_new_session=True)
+        process, received = None, []
+        try:
+            # The child may run before Popen returns: a stop that comes meanwhile
+            # waits until the process is known, so that its group is ended too.
+            with signals.held() as received:
+                process = subprocess.Popen([str(word) for word in command], cwd=folder,
+                                           env=environment, stdin=subprocess.DEVNULL,
+                                           stdout=stdout, stderr=stderr,
+                                           start_new_session=True)
+        finally:
+            if received:
+                if process is not None:
+                    stop_group(process)
+                raise signals.stopping(received[0])
         if not ended(process, timeout):
             return None
         stdout.seek(0)
