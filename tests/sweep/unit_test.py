@@ -463,6 +463,21 @@ class Reports(unittest.TestCase):
         self.assertEqual(len(markdown), 4)
         self.assertTrue(all(line.count("|") == 12 for line in markdown))
 
+    def test_markdown_keeps_a_hostile_name_in_its_cell_as_plain_text(self):
+        name = "we\nird|`$x` *b* <i>\u202e\x1b[31m"
+        row = {"series": name, "n": 10, "m": 3, "runs": 1, "failures": 0, "ms_median": 1,
+               "ms_min": 1, "ms_max": 1, "ms_mad": 0, "comparisons_per_alignment": 1.5,
+               "expected_per_alignment": 1.5, "ratio": 1.0}
+        # The end table, and the note of a merge that names hosts and CPU models.
+        for text, lines, bars in [(records.markdown_table([row]), 3, 12),
+                                  (records.markdown_cell("Note: " + name), 1, 0)]:
+            with self.subTest(text=text):
+                self.assertEqual(len(text.splitlines()), lines)
+                body = text.splitlines()[-1]
+                self.assertEqual(len(re.findall(r"(?<!\\)\|", body)), bars)
+                self.assertNotRegex(body, r"(?<!\\)[`*<$]|[\x00-\x1f\u202e]")
+                self.assertIn(r"we\\x0aird", body)
+
 
 class Charts(unittest.TestCase):
     def summary(self, ns, sigmas=(2,), ms=3, lengths=(4,)):

@@ -14,7 +14,7 @@ import json
 
 from .messages import visible_text
 from .points import as_run, mode_of
-from .records import number
+from .records import markdown_cell, number
 from .stats import pool
 from .texts import decode_pattern
 
@@ -183,15 +183,6 @@ def markdown_table(comparison):
     lines += ["| " + " | ".join(markdown_cell(cell) for cell in line) + " |"
               for line in cells(comparison)]
     return "\n".join(lines) + "\n\n" + verdict(comparison) + "\n"
-
-
-def markdown_cell(cell):
-    """A cell that cannot end the row, start a new one or become markup."""
-    cell = "".join(" " if ord(character) < 0x20 or character == "\x7f" else character
-                   for character in cell)
-    for special in "\\`*_[]<>|#!~&":
-        cell = cell.replace(special, "\\" + special)
-    return cell
 
 
 def json_text(comparison):

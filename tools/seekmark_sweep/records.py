@@ -126,9 +126,18 @@ def markdown_table(rows):
     lines = ["| " + " | ".join(headings) + " |",
              "|" + "|".join(["---"] + ["---:"] * (len(TABLE_HEADINGS) - 1)
                             + ["---"] * (len(headings) - len(TABLE_HEADINGS))) + "|"]
-    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in line) + " |"
+    lines += ["| " + " | ".join(markdown_cell(cell) for cell in line) + " |"
               for line in table_cells(rows)]
     return "\n".join(lines) + "\n"
+
+
+def markdown_cell(cell):
+    """A cell that cannot end the row, start a new one or become markup: characters
+    the terminal shows as escapes are shown so here too."""
+    cell = visible_text(cell)
+    for special in "\\`*_[]<>|#!~&$":
+        cell = cell.replace(special, "\\" + special)
+    return cell
 
 
 def json_table(rows):

@@ -292,7 +292,7 @@ def export(folder, options, rows, note=None):
                 folder.record(Path(path).name)
             text = render(rows)
             if note and render is records.markdown_table:
-                text += "\n" + note + "\n"
+                text += "\n" + records.markdown_cell(note) + "\n"
             records.write_text(path, text)
             files.append(path)
     return files
