@@ -306,6 +306,28 @@ class Outputs(SweepCase):
         self.assertEqual((shared / "runs.csv").read_bytes(), runs)
 
     @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
+    def test_a_run_judges_an_export_in_another_sweep_folder_as_that_sweep_would(self):
+        commands = self.export_commands()
+        shared = self.out
+        (shared / "theirs.md").write_text("kept")
+        records = {name: (shared / name).read_bytes() for name in ("runs.csv", "meta.json")}
+        # (export, exit status, message)
+        cases = [("--export-json", "runs.csv", 2, "one of the sweep's own files"),
+                 ("--export-latex", "meta.json", 2, "one of the sweep's own files"),
+                 ("--export-markdown", "theirs.md", 2, "was not written by seekmark-sweep"),
+                 ("--export-markdown", "mine.md", 0, ""),
+                 ("--export-markdown", "mine.md", 0, "")]   # again: the sweep wrote it
+        for option, name, status, message in cases:
+            with self.subTest(export=name):
+                shutil.rmtree(self.folder / "new", ignore_errors=True)
+                done = self.sweep(*commands["run"], option, str(shared / name))
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+        self.assertEqual({name: (shared / name).read_bytes() for name in records}, records)
+        self.assertEqual((shared / "theirs.md").read_text(), "kept")
+        self.assertIn("mine.md", json.loads((shared / "manifest.json").read_text())["files"])
+
     def test_charts_replace_a_link_at_their_name_never_its_target(self):
         self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
                        "--repeat", "1", "--seed", "7")

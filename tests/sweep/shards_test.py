@@ -222,6 +222,9 @@ class Refusals(SmallStudy):
             ("out is a shard", [one, two, three, "--out", one], "is one of the shards"),
             ("an export over a shard's runs", [one, two, three, *out, "--export-json",
                                                one + "/runs.csv"], "one of the sweep's own"),
+            ("an export over another sweep's records", [one, two, three, *out, "--export-json",
+                                                        str(self.other[0] / "meta.json")],
+             "one of the sweep's own"),
         ]
         for name, arguments, message in table:
             with self.subTest(name):

@@ -7,8 +7,10 @@ import json
 import os
 import platform
 import sys
+from pathlib import Path
 
-from .folder import RUN_COLUMNS, RUNS, ENCODING, replace_file, write_rows
+from .folder import (MANIFEST, RUN_COLUMNS, RUNS, ENCODING, Folder, read_manifest, replace_file,
+                     write_rows)
 from .messages import visible_text
 SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
                    "ms_median", "ms_min", "ms_max", "ms_mad", "outliers",
@@ -148,6 +150,25 @@ def json_table(rows):
 def write_text(path, text):
     """An export file, replaced whole."""
     replace_file(path, text.encode(**ENCODING))
+
+
+def sweep_folder(path):
+    """The sweep folder that holds path itself (a link there, not what it points
+    to), or None."""
+    if path is None:
+        return None
+    folder = Path(path).parent.resolve()
+    return folder if (folder / MANIFEST).exists() else None
+
+
+def write_export(path, text):
+    """An export file; one inside a sweep folder joins that folder's manifest, so
+    that the folder's next `run --force` may replace it."""
+    path = Path(path)
+    folder = sweep_folder(path)
+    if folder:
+        Folder(folder, read_manifest(folder)).record(path.name)
+    write_text(path, text)
 
 
 def cpu_model():
