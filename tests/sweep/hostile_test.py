@@ -697,8 +697,11 @@ class Folders(SweepCase):
         for case, change in nested.items():
             with self.subTest(case=case):
                 self.refused(self.edited(change_meta=change), ["meta.json"], ("replay",))
+        # A number too large for a float, in a key no reader checks, which merge
+        # would copy into a meta.json that nothing can read.
+        huge = (self.made / "good" / "meta.json").read_text().replace("{", '{"x": -1e999, ', 1)
         for case, raw in {"a list": "[1, 2]", "not JSON": "{", "NaN": '{"repeat": NaN}',
-                          "deep": "[" * 100000}.items():
+                          "deep": "[" * 100000, "1e999": huge}.items():
             with self.subTest(case=case):
                 self.refused(self.edited(raw_meta=raw), ["meta.json"], ("replay",))
 

@@ -451,11 +451,20 @@ def refuse_constant(name):
     raise ValueError("%s is not a number JSON allows" % name)
 
 
+def finite(text):
+    """A JSON number that is a float, refused when too large for one: written back,
+    it would be Infinity, which JSON does not allow."""
+    number = float(text)
+    if not math.isfinite(number):
+        raise ValueError("%s is too large a number" % text)
+    return number
+
+
 def read_meta(path):
     """meta.json as a checked dict."""
     try:
         text = Path(path).read_bytes().decode("utf-8", "surrogateescape")
-        meta = json.loads(text, parse_constant=refuse_constant)
+        meta = json.loads(text, parse_constant=refuse_constant, parse_float=finite)
     except json.JSONDecodeError as error:
         raise UsageError("%s line %d column %d: not JSON: %s"
                          % (path, error.lineno, error.colno, error.msg)) from None
