@@ -10,6 +10,7 @@ import hashlib
 import json
 import os
 import pty
+import resource
 import select
 import shutil
 import signal
@@ -782,6 +783,32 @@ class Records(SweepCase):
                     self.assertIn(said, done.stderr)
                     self.assertNotIn("Traceback", done.stderr)
                     self.assertFalse(marker.exists(), "the planted program ran")
+
+    def test_replay_reads_a_huge_text_that_runs_csv_names_piece_by_piece(self):
+        text = self.folder / "t.txt"
+        text.write_bytes(b"the quick brown fox jumps over the lazy dog\n" * 10)
+        self.run_sweep("--texts", str(text), "--text-lengths", "200", "--pattern-lengths", "4",
+                       "--repeat", "1", "--no-charts")
+        # A file of 600 MB, mostly holes, named as the text with an n beyond its end.
+        huge = self.folder / "huge.txt"
+        with open(huge, "wb") as out:
+            out.truncate(600 << 20)
+        with open(self.out / "runs.csv", newline="") as source:
+            rows = list(csv.DictReader(source))
+        rows[0].update(text=str(huge), n=str(2**31 - 1))
+        with open(self.out / "runs.csv", "w", newline="") as out:
+            writer = csv.DictWriter(out, fieldnames=list(rows[0]))
+            writer.writeheader()
+            writer.writerows(rows)
+        limit = 400 << 20
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS), timeout=120,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                (limit, limit)))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertNotIn("Traceback", done.stderr)
+        self.assertIn("skipped: the text is not the one recorded", done.stderr)
+        self.assertEqual(sorted(path.name for path in self.out.iterdir()),
+                         ["manifest.json", "meta.json", "replay.csv", "runs.csv", "summary.csv"])
 
     def test_resume_reads_only_the_texts_and_dictionary_the_sweep_began_with(self):
         text = self.folder / "mine.txt"

@@ -5,7 +5,6 @@ difference means the program or the inputs changed.
 Texts are rebuilt and runs made in a private folder that replay creates fresh
 inside DIR and removes at the end; it writes DIR/replay.csv and nothing else."""
 
-import hashlib
 import shutil
 import tempfile
 from pathlib import Path
@@ -62,18 +61,19 @@ class TextSource:
             _, digest = texts.write_chunks(target, mode.text_chunks(seed, n, row["sigma"]))
             argument = target.name
         else:
-            if not Path(row["text"]).is_file():
+            path = Path(row["text"])
+            if not path.is_file():
                 return None, "%s is not a readable file" % row["text"]
             try:
-                with open(row["text"], "rb") as source:
-                    whole = source.read(n + 1)
+                digest, argument = texts.file_sha256(path, n), row["text"]
+                if digest == recorded and path.stat().st_size > n:
+                    if n > shutil.disk_usage(self.work).free:
+                        return None, "the text needs more disk space than is free"
+                    # seekmark searches a whole file: a copy of its first n bytes.
+                    texts.write_chunks(target, texts.head_chunks(path, n))
+                    argument = target.name
             except OSError as error:
                 return None, "cannot read %s: %s" % (row["text"], error.strerror or error)
-            digest = hashlib.sha256(whole[:n]).hexdigest()
-            argument = row["text"]
-            if n < len(whole):
-                target.write_bytes(whole[:n])
-                argument = target.name
         if digest != recorded:
             return None, "the text is not the one recorded (SHA-256 differs)"
         return argument, None
