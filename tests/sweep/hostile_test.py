@@ -606,13 +606,13 @@ class Folders(SweepCase):
                                               else json.dumps(meta))
         return folder
 
-    def refused(self, folder, words, commands=("replay", "plot", "compare")):
+    def refused(self, folder, words, commands=("replay", "plot", "compare"), **options):
         for command in commands:
             arguments = [command, str(folder)] + {
                 "plot": ["--out", str(self.folder / "c.png")],
                 "compare": [str(self.made / "good")],
                 "replay": ["--programs", str(PROGRAMS)]}[command]
-            done = self.sweep(*arguments)
+            done = self.sweep(*arguments, **options)
             if done.returncode != 2:
                 shutil.rmtree(folder)
             self.assertEqual(done.returncode, 2, (command, done.stderr))
@@ -649,6 +649,24 @@ class Folders(SweepCase):
                 (folder / name).unlink()
                 os.mkfifo(folder / name)
                 self.refused(folder, ["%s is not a regular file" % name])
+
+    def test_huge_records_are_refused_not_read_whole(self):
+        """A link to 600 MB of holes, one line without an end: within 400 MB of memory."""
+        huge = self.folder / "huge"
+        with open(huge, "wb") as out:
+            out.truncate(600 << 20)
+        limit = 400 << 20
+        memory = {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))}
+        cases = [("runs.csv", "runs.csv line 1: longer than", ("replay", "plot", "compare")),
+                 ("meta.json", "meta.json is larger than 64 MiB", ("replay", "compare")),
+                 ("manifest.json", "manifest.json is larger than 64 MiB", ("replay",))]
+        for name, message, commands in cases:
+            with self.subTest(name=name):
+                folder = self.edited()
+                (folder / name).unlink()
+                (folder / name).symlink_to(huge)
+                self.refused(folder, [message], commands, **memory)
+                self.assertFalse((folder / "replay.csv").exists())
 
     def test_a_pattern_kind_on_a_run_without_one(self):
         header = list(read_csv(self.made / "good" / "runs.csv")[0])

@@ -29,6 +29,9 @@ WORK, TEXTS = "work", "texts"
 SCRATCH = ("text.txt", "pattern.txt", "result.txt", "temp_file_text", "temp_file_pattern",
            "dictionary.txt")
 ENCODING = {"encoding": "utf-8", "errors": "surrogateescape"}   # names stay byte for byte
+# Far more than the tool writes: a larger meta.json or manifest, or a longer line of
+# runs.csv, is refused rather than read whole into memory.
+MAX_JSON, MAX_LINE = 1 << 26, 1 << 22
 
 
 class Folder:
@@ -136,7 +139,7 @@ def read_manifest(folder):
     if path.exists() and not path.is_file():
         raise UsageError("%s is not a regular file" % path)
     try:
-        data = json.loads(path.read_bytes().decode("utf-8", "surrogateescape"))
+        data = json.loads(read_json_text(path))
     except (OSError, ValueError, RecursionError) as error:
         raise UsageError("%s: not a manifest this tool wrote: %s" % (path, error)) from None
     files = data.get("files") if isinstance(data, dict) else None
@@ -144,6 +147,25 @@ def read_manifest(folder):
         raise UsageError("%s: not a manifest this tool wrote: it must be an object whose "
                          "\"files\" is a list of names" % path)
     return files
+
+
+def read_json_text(path):
+    """The text of a JSON file of the folder; UsageError when it is too large."""
+    with open(path, "rb") as source:
+        data = source.read(MAX_JSON + 1)
+    if len(data) > MAX_JSON:
+        raise UsageError("%s is larger than %d MiB: not a file this tool wrote"
+                         % (path, MAX_JSON >> 20))
+    return data.decode("utf-8", "surrogateescape")
+
+
+def lines_of(source, path):
+    """The lines of runs.csv, for the CSV reader; UsageError at one too long."""
+    for number, line in enumerate(iter(lambda: source.readline(MAX_LINE), ""), start=1):
+        if len(line) == MAX_LINE:
+            raise UsageError("%s line %d: longer than %d characters: not a file this tool "
+                             "wrote" % (path, number, MAX_LINE))
+        yield line
 
 
 def remove_scratch(work):
@@ -293,7 +315,7 @@ def read_runs(path):
     """runs.csv as rows of checked values ('' for an empty field)."""
     try:
         with open(path, newline="", **ENCODING) as source:
-            reader = csv.reader(source)
+            reader = csv.reader(lines_of(source, path))
             header = next(reader, None)
             if header is None:
                 raise UsageError("%s is empty: it needs a header line" % path)
@@ -463,7 +485,7 @@ def finite(text):
 def read_meta(path):
     """meta.json as a checked dict."""
     try:
-        text = Path(path).read_bytes().decode("utf-8", "surrogateescape")
+        text = read_json_text(path)
         meta = json.loads(text, parse_constant=refuse_constant, parse_float=finite)
     except json.JSONDecodeError as error:
         raise UsageError("%s line %d column %d: not JSON: %s"

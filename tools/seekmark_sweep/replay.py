@@ -80,10 +80,13 @@ class TextSource:
 
 
 def check_replay_file(folder):
-    """replay.csv may be replaced only when this tool wrote it."""
+    """The folder's manifest, read before anything runs; replay.csv may be replaced
+    only when it lists it."""
+    listed = read_manifest(folder)
     path = Path(folder) / REPLAY
-    if (path.exists() or path.is_symlink()) and REPLAY not in read_manifest(folder):
+    if (path.exists() or path.is_symlink()) and REPLAY not in listed:
         raise UsageError("%s was not written by this tool; move it away first" % path)
+    return listed
 
 
 def replay_run(program, environment, work, row, argument):
@@ -96,7 +99,7 @@ def replay_run(program, environment, work, row, argument):
 def replay(folder, programs, script_dir, reporter):
     folder = Path(folder)
     meta, rows = read_sweep(folder, need_meta=True)
-    check_replay_file(folder)
+    listed = check_replay_file(folder)
     program, _ = runner.recorded_seekmark(programs, script_dir, meta, folder, "replay")
     try:
         work = Path(tempfile.mkdtemp(prefix=".replay-", dir=folder))
@@ -107,7 +110,7 @@ def replay(folder, programs, script_dir, reporter):
         results, tally = replay_rows(folder, meta, rows, program, work, reporter)
     finally:
         shutil.rmtree(work, ignore_errors=True)   # made by mkdtemp above: only ours
-    target = Folder(folder, read_manifest(folder))
+    target = Folder(folder, listed)
     target.replace(REPLAY, records.csv_bytes(COLUMNS, results))
     for result in results:
         if result["verdict"] in ("differs", "failed"):
