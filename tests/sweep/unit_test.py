@@ -370,6 +370,23 @@ class Shards(unittest.TestCase):
                                        "meta.json")
 
 
+    def test_recorded_runs_find_their_point_among_points_of_other_lengths(self):
+        # Binary mode included: its points differ only in n.
+        for axes in (grid.Axes(binary=True, alphabets=[2], text_lengths=[1000, 2000],
+                               pattern_lengths=[3]),
+                     grid.Axes(alphabets=[2], text_lengths=[1000, 2000], pattern_lengths=[3])):
+            with self.subTest(binary=axes.binary):
+                plan = grid.Plan(grid.groups(axes, {}), 1)
+                rows = [{"mode": point.series.mode, "series": point.series.label, "text": "",
+                         "n": point.n, "m": 3, "word_count": "", "repeat": 1, "count": 5}
+                        for point in plan.points]
+                done, failed = grid.recorded_runs(plan, rows, "runs.csv")
+                self.assertEqual(sorted(done), [(k, 1) for k in range(len(rows))])
+                self.assertEqual(failed, {})
+                last = len(rows) - 1
+                done, _ = grid.recorded_runs(plan, rows[last:], "runs.csv", chosen={last})
+                self.assertEqual(list(done), [(last, 1)])
+
     def test_runs_kept_by_a_resume_are_written_back_as_recorded(self):
         # A resumed sweep writes the runs it read back to runs.csv again.
         for mode, kind in ((Mode.TEXT, Patterns.ABSENT), (Mode.TEXT, Patterns.CUT),
