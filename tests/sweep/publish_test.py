@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import absent, comparison, latex, stats, texts
+from seekmark_sweep import absent, comparison, latex, records, stats, texts
 
 
 def naive_search(text, pattern):
@@ -382,7 +382,7 @@ class Comparison(unittest.TestCase):
         self.assertEqual(len(re.findall(r"(?<!\\)\|", table[2])), len(comparison.HEADINGS) + 1)
         self.assertIn(r"\`y\` \*z\* \\", table[2])
         self.assertIn("counts equal in all 1 runs", markdown)
-        text = comparison.json_text(result)
+        text = records.json_text(result)
         text.encode("utf-8")
         self.assertEqual(json.loads(text)["points"][0]["series"], name)
         self.assertFalse(json.loads(text)["counts_differ"])

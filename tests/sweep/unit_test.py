@@ -495,6 +495,12 @@ class Reports(unittest.TestCase):
                 self.assertNotRegex(body, r"(?<!\\)[`*<$]|[\x00-\x1f\u202e]")
                 self.assertIn(r"we\\x0aird", body)
 
+    def test_the_json_table_is_utf8_that_gives_back_a_name_that_is_not(self):
+        name = "bad\udcff.txt"     # the byte 0xff of a file name, as read back
+        text = records.json_table([{"series": name, "n": 10, "ratio": ""}])
+        self.assertEqual(json.loads(text.encode("utf-8").decode("utf-8")),
+                         [{"series": name, "n": 10, "ratio": None}])
+
 
 class Charts(unittest.TestCase):
     def summary(self, ns, sigmas=(2,), ms=3, lengths=(4,)):

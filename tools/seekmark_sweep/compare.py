@@ -26,7 +26,7 @@ def compare_folders(folders, markdown, json_path, reporter):
         written.append(markdown)
     if json_path:
         data = dict(result, sweep_a=str(folders[0]), sweep_b=str(folders[1]))
-        records.write_export(json_path, comparison.json_text(data))
+        records.write_export(json_path, records.json_text(data))
         written.append(json_path)
     if written:
         show(files_written(written))

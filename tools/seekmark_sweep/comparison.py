@@ -10,8 +10,6 @@ their repeat number. A pair's counts must be equal when both runs searched the
 same text (same SHA-256) for the same pattern: the count depends on nothing
 else. Such a pair whose counts differ makes the verdict "differ"."""
 
-import json
-
 from .messages import visible_text
 from .points import as_run, mode_of
 from .records import markdown_cell, number
@@ -183,11 +181,3 @@ def markdown_table(comparison):
     lines += ["| " + " | ".join(markdown_cell(cell) for cell in line) + " |"
               for line in cells(comparison)]
     return "\n".join(lines) + "\n\n" + verdict(comparison) + "\n"
-
-
-def json_text(comparison):
-    """JSON, in UTF-8 text; a name's bytes that were not UTF-8 (lone surrogates)
-    are written as \\u escapes, which JSON readers take back as they were."""
-    text = json.dumps(comparison, indent=2, ensure_ascii=False)
-    return "".join("\\u%04x" % ord(character) if 0xD800 <= ord(character) <= 0xDFFF
-                   else character for character in text) + "\n"
