@@ -693,6 +693,9 @@ class Folders(SweepCase):
             "huge field": (None, b"mode\n" + b"x" * 300000 + b"\n", "runs.csv"),
             "not UTF-8": (None, (self.made / "good" / "runs.csv").read_bytes().replace(
                 b"uniform", b"unif\xffrm"), "column 1 (mode)"),
+            # Each copy would weigh in the medians, the comparison and replay.
+            "a run twice": (lambda header, rows: rows.append(rows[0]), None,
+                            "line 3 (σ=2 n=60, repeat 1): that run is recorded twice"),
         }
         for case, (change, raw, words) in cases.items():
             with self.subTest(case=case):

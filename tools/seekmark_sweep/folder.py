@@ -20,6 +20,7 @@ from pathlib import Path, PurePosixPath
 from .axes import MAX_PATTERN, MAX_TEXT
 from .errors import UsageError
 from .modes import Mode, Patterns
+from .plan import identity_of_row
 from .texts import FORMULA_STARTS, decode_pattern
 
 MANIFEST = "manifest.json"
@@ -312,7 +313,8 @@ MEASURED = ("m", "pattern_encoding", "milliseconds", "match_position", "alignmen
 
 
 def read_runs(path):
-    """runs.csv as rows of checked values ('' for an empty field)."""
+    """runs.csv as rows of checked values ('' for an empty field); a run with a count
+    appears once, or its runs would weigh twice in every median and verdict."""
     try:
         with open(path, newline="", **ENCODING) as source:
             reader = csv.reader(lines_of(source, path))
@@ -326,7 +328,17 @@ def read_runs(path):
             doubled = sorted({name for name in header if header.count(name) > 1})
             if doubled:
                 raise UsageError("%s line 1: the column %s appears twice" % (path, doubled[0]))
-            return [check_run(path, reader.line_num, header, cells) for cells in reader]
+            rows, seen = [], set()
+            for cells in reader:
+                row = check_run(path, reader.line_num, header, cells)
+                run = (identity_of_row(row), row["repeat"])
+                if row["count"] != "" and run in seen:
+                    raise UsageError("%s line %d (%s n=%s, repeat %s): that run is recorded "
+                                     "twice" % (path, reader.line_num, row["series"], row["n"],
+                                                row["repeat"]))
+                seen.add(run)
+                rows.append(row)
+            return rows
     except csv.Error as error:
         raise UsageError("%s: not a readable CSV file: %s" % (path, error)) from None
 
