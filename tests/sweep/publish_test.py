@@ -352,6 +352,9 @@ class Comparison(unittest.TestCase):
                 result = comparison.compare([run_row(1, 100, 5)], [theirs])
                 self.assertEqual(result["points"][0]["counts"]["state"], state)
                 self.assertEqual(result["counts_differ"], state == "differ")
+                # Not "counts equal in all 0 runs".
+                self.assertEqual("no counts compared" in comparison.verdict(result),
+                                 state == "not comparable")
 
     def test_points_are_told_apart_by_sigma_text_and_words(self):
         a = [run_row(1, 10, 5), run_row(1, 10, 5, sigma="4", series="σ=4"),

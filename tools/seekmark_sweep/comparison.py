@@ -162,6 +162,9 @@ def verdict(comparison):
         return ("counts differ at %d point%s where both sweeps searched the same text "
                 "for the same pattern" % (bad, "" if bad == 1 else "s"))
     pairs = sum(point["counts"]["pairs"] for point in comparison["points"])
+    if not pairs:
+        return ("no run of A searched the same text for the same pattern as a run of B: "
+                "no counts compared")
     return "counts equal in all %d runs that searched the same text for the same " \
            "pattern" % pairs
 
