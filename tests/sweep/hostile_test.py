@@ -251,7 +251,9 @@ class Outputs(SweepCase):
                  ("run", ["--export-markdown", "t.md", "--export-latex", "./t.md"],
                   "--export-latex ./t.md: the same file as --export-markdown t.md"),
                  ("compare", ["--export-markdown", "t.md", "--export-json", "t.md"],
-                  "--export-json t.md: the same file as --export-markdown t.md")]
+                  "--export-json t.md: the same file as --export-markdown t.md"),
+                 # Refused before the sweep runs, not when its table cannot be written.
+                 ("run", ["--export-json", "new"], "--export-json new: that is where --out ")]
         for command, extra, message in cases:
             with self.subTest(command=command, extra=extra):
                 # A pipe that is opened waits for a reader for ever.

@@ -302,6 +302,8 @@ def check_writable_file(name, option, out):
     existed = path.exists() or path.is_symlink()
     if path.is_dir():
         raise UsageError("%s %s: that is a folder" % (option, name))
+    if path.parent.resolve() / path.name in (Path(out).resolve(), *Path(out).resolve().parents):
+        raise UsageError("%s %s: that is where --out %s makes a folder" % (option, name, out))
     if not path.is_symlink() and existed and not path.is_file():
         raise UsageError("%s %s: that is not a regular file" % (option, name))
     here = inside(name, out)
