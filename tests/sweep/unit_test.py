@@ -637,6 +637,8 @@ class Charts(unittest.TestCase):
             ("one\ntwo", "'one' . \"\\n\" . 'two'"),
             ("tab\there\r", "'tab\\x09here\\x0d'"),
             ("bad\udcff", "'bad\\xff'"),
+            # A doubled quote that begins a piece would be read as an empty string.
+            ("'q'\n''x", "\"'\" . 'q''' . \"\\n\" . \"'\" . \"'\" . 'x'"),
         ]
         for text, expected in cases:
             with self.subTest(text=text):
