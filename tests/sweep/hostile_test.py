@@ -684,6 +684,12 @@ class Folders(SweepCase):
                 done = self.sweep(*arguments)
                 self.assertEqual(done.returncode, 0, done.stderr)
 
+    def test_a_runs_csv_saved_with_a_byte_order_mark_is_read(self):
+        bom = b"\xef\xbb\xbf" + (self.made / "good" / "runs.csv").read_bytes()
+        done = self.sweep("compare", str(self.edited(raw_runs=bom)), str(self.made / "good"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("counts equal in all 1 runs", done.stdout)
+
     def test_broken_runs_csv(self):
         cases = {
             "missing mode column": (lambda header, rows: header.remove("mode"), None,

@@ -316,7 +316,8 @@ def read_runs(path):
     """runs.csv as rows of checked values ('' for an empty field); a run with a count
     appears once, or its runs would weigh twice in every median and verdict."""
     try:
-        with open(path, newline="", **ENCODING) as source:
+        # A byte order mark, which a spreadsheet may put first, is not part of the header.
+        with open(path, newline="", **dict(ENCODING, encoding="utf-8-sig")) as source:
             reader = csv.reader(lines_of(source, path))
             header = next(reader, None)
             if header is None:
