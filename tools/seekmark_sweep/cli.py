@@ -578,7 +578,10 @@ def merge_command(options, argv, reporter):
         try:
             status = merge.merge(shards, folder, options, [PROGRAM] + argv, reporter)
         except OSError as error:
-            raise SweepError("cannot write in %s: %s" % (options.out, error)) from None
+            # Half a merged sweep is no sweep: what it wrote goes.
+            folder.discard()
+            raise SweepError("cannot write in %s: %s" % (options.out, error.strerror or error)
+                             ) from None
     return 128 + received[0] if received else status
 
 
