@@ -21,8 +21,8 @@ def compare_folders(folders, markdown, json_path, reporter):
     show(heading(folders, visible_text) + comparison.plain_table(result))
     written = []
     if markdown:
-        records.write_export(markdown, heading(folders, comparison.markdown_cell).replace("\n", "  \n")
-                     + "\n" + comparison.markdown_table(result))
+        table = heading(folders, records.markdown_cell).replace("\n", "  \n")
+        records.write_export(markdown, table + "\n" + comparison.markdown_table(result))
         written.append(markdown)
     if json_path:
         data = dict(result, sweep_a=str(folders[0]), sweep_b=str(folders[1]))
