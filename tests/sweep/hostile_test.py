@@ -10,6 +10,7 @@ import hashlib
 import json
 import os
 import pty
+import resource
 import select
 import shutil
 import signal
@@ -250,7 +251,9 @@ class Outputs(SweepCase):
                  ("run", ["--export-markdown", "t.md", "--export-latex", "./t.md"],
                   "--export-latex ./t.md: the same file as --export-markdown t.md"),
                  ("compare", ["--export-markdown", "t.md", "--export-json", "t.md"],
-                  "--export-json t.md: the same file as --export-markdown t.md")]
+                  "--export-json t.md: the same file as --export-markdown t.md"),
+                 # Refused before the sweep runs, not when its table cannot be written.
+                 ("run", ["--export-json", "new"], "--export-json new: that is where --out ")]
         for command, extra, message in cases:
             with self.subTest(command=command, extra=extra):
                 # A pipe that is opened waits for a reader for ever.
@@ -306,6 +309,28 @@ class Outputs(SweepCase):
         self.assertEqual((shared / "runs.csv").read_bytes(), runs)
 
     @unittest.skipUnless(GNUPLOT, "gnuplot is not installed")
+    def test_a_run_judges_an_export_in_another_sweep_folder_as_that_sweep_would(self):
+        commands = self.export_commands()
+        shared = self.out
+        (shared / "theirs.md").write_text("kept")
+        records = {name: (shared / name).read_bytes() for name in ("runs.csv", "meta.json")}
+        # (export, exit status, message)
+        cases = [("--export-json", "runs.csv", 2, "one of the sweep's own files"),
+                 ("--export-latex", "meta.json", 2, "one of the sweep's own files"),
+                 ("--export-markdown", "theirs.md", 2, "was not written by seekmark-sweep"),
+                 ("--export-markdown", "mine.md", 0, ""),
+                 ("--export-markdown", "mine.md", 0, "")]   # again: the sweep wrote it
+        for option, name, status, message in cases:
+            with self.subTest(export=name):
+                shutil.rmtree(self.folder / "new", ignore_errors=True)
+                done = self.sweep(*commands["run"], option, str(shared / name))
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(message, done.stderr)
+                self.assertNotIn("Traceback", done.stderr)
+        self.assertEqual({name: (shared / name).read_bytes() for name in records}, records)
+        self.assertEqual((shared / "theirs.md").read_text(), "kept")
+        self.assertIn("mine.md", json.loads((shared / "manifest.json").read_text())["files"])
+
     def test_charts_replace_a_link_at_their_name_never_its_target(self):
         self.run_sweep("--worst-case", "--text-lengths", "40", "--pattern-lengths", "2,3",
                        "--repeat", "1", "--seed", "7")
@@ -583,13 +608,13 @@ class Folders(SweepCase):
                                               else json.dumps(meta))
         return folder
 
-    def refused(self, folder, words, commands=("replay", "plot", "compare")):
+    def refused(self, folder, words, commands=("replay", "plot", "compare"), **options):
         for command in commands:
             arguments = [command, str(folder)] + {
                 "plot": ["--out", str(self.folder / "c.png")],
                 "compare": [str(self.made / "good")],
                 "replay": ["--programs", str(PROGRAMS)]}[command]
-            done = self.sweep(*arguments)
+            done = self.sweep(*arguments, **options)
             if done.returncode != 2:
                 shutil.rmtree(folder)
             self.assertEqual(done.returncode, 2, (command, done.stderr))
@@ -627,6 +652,24 @@ class Folders(SweepCase):
                 os.mkfifo(folder / name)
                 self.refused(folder, ["%s is not a regular file" % name])
 
+    def test_huge_records_are_refused_not_read_whole(self):
+        """A link to 600 MB of holes, one line without an end: within 400 MB of memory."""
+        huge = self.folder / "huge"
+        with open(huge, "wb") as out:
+            out.truncate(600 << 20)
+        limit = 400 << 20
+        memory = {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))}
+        cases = [("runs.csv", "runs.csv line 1: longer than", ("replay", "plot", "compare")),
+                 ("meta.json", "meta.json is larger than 64 MiB", ("replay", "compare")),
+                 ("manifest.json", "manifest.json is larger than 64 MiB", ("replay",))]
+        for name, message, commands in cases:
+            with self.subTest(name=name):
+                folder = self.edited()
+                (folder / name).unlink()
+                (folder / name).symlink_to(huge)
+                self.refused(folder, [message], commands, **memory)
+                self.assertFalse((folder / "replay.csv").exists())
+
     def test_a_pattern_kind_on_a_run_without_one(self):
         header = list(read_csv(self.made / "good" / "runs.csv")[0])
         folder = self.edited(lambda _, rows: rows[0].__setitem__("pattern_kind", "absent"))
@@ -641,6 +684,12 @@ class Folders(SweepCase):
                 done = self.sweep(*arguments)
                 self.assertEqual(done.returncode, 0, done.stderr)
 
+    def test_a_runs_csv_saved_with_a_byte_order_mark_is_read(self):
+        bom = b"\xef\xbb\xbf" + (self.made / "good" / "runs.csv").read_bytes()
+        done = self.sweep("compare", str(self.edited(raw_runs=bom)), str(self.made / "good"))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("counts equal in all 1 runs", done.stdout)
+
     def test_broken_runs_csv(self):
         cases = {
             "missing mode column": (lambda header, rows: header.remove("mode"), None,
@@ -652,6 +701,9 @@ class Folders(SweepCase):
             "huge field": (None, b"mode\n" + b"x" * 300000 + b"\n", "runs.csv"),
             "not UTF-8": (None, (self.made / "good" / "runs.csv").read_bytes().replace(
                 b"uniform", b"unif\xffrm"), "column 1 (mode)"),
+            # Each copy would weigh in the medians, the comparison and replay.
+            "a run twice": (lambda header, rows: rows.append(rows[0]), None,
+                            "line 3 (σ=2 n=60, repeat 1): that run is recorded twice"),
         }
         for case, (change, raw, words) in cases.items():
             with self.subTest(case=case):
@@ -675,8 +727,11 @@ class Folders(SweepCase):
         for case, change in nested.items():
             with self.subTest(case=case):
                 self.refused(self.edited(change_meta=change), ["meta.json"], ("replay",))
+        # A number too large for a float, in a key no reader checks, which merge
+        # would copy into a meta.json that nothing can read.
+        huge = (self.made / "good" / "meta.json").read_text().replace("{", '{"x": -1e999, ', 1)
         for case, raw in {"a list": "[1, 2]", "not JSON": "{", "NaN": '{"repeat": NaN}',
-                          "deep": "[" * 100000}.items():
+                          "deep": "[" * 100000, "1e999": huge}.items():
             with self.subTest(case=case):
                 self.refused(self.edited(raw_meta=raw), ["meta.json"], ("replay",))
 
@@ -757,6 +812,32 @@ class Records(SweepCase):
                     self.assertIn(said, done.stderr)
                     self.assertNotIn("Traceback", done.stderr)
                     self.assertFalse(marker.exists(), "the planted program ran")
+
+    def test_replay_reads_a_huge_text_that_runs_csv_names_piece_by_piece(self):
+        text = self.folder / "t.txt"
+        text.write_bytes(b"the quick brown fox jumps over the lazy dog\n" * 10)
+        self.run_sweep("--texts", str(text), "--text-lengths", "200", "--pattern-lengths", "4",
+                       "--repeat", "1", "--no-charts")
+        # A file of 600 MB, mostly holes, named as the text with an n beyond its end.
+        huge = self.folder / "huge.txt"
+        with open(huge, "wb") as out:
+            out.truncate(600 << 20)
+        with open(self.out / "runs.csv", newline="") as source:
+            rows = list(csv.DictReader(source))
+        rows[0].update(text=str(huge), n=str(2**31 - 1))
+        with open(self.out / "runs.csv", "w", newline="") as out:
+            writer = csv.DictWriter(out, fieldnames=list(rows[0]))
+            writer.writeheader()
+            writer.writerows(rows)
+        limit = 400 << 20
+        done = self.sweep("replay", str(self.out), "--programs", str(PROGRAMS), timeout=120,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                (limit, limit)))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertNotIn("Traceback", done.stderr)
+        self.assertIn("skipped: the text is not the one recorded", done.stderr)
+        self.assertEqual(sorted(path.name for path in self.out.iterdir()),
+                         ["manifest.json", "meta.json", "replay.csv", "runs.csv", "summary.csv"])
 
     def test_resume_reads_only_the_texts_and_dictionary_the_sweep_began_with(self):
         text = self.folder / "mine.txt"

@@ -20,7 +20,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, sys.argv.pop(1))
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep import absent, comparison, latex, stats, texts
+from seekmark_sweep import absent, comparison, latex, records, stats, texts
 
 
 def naive_search(text, pattern):
@@ -352,6 +352,9 @@ class Comparison(unittest.TestCase):
                 result = comparison.compare([run_row(1, 100, 5)], [theirs])
                 self.assertEqual(result["points"][0]["counts"]["state"], state)
                 self.assertEqual(result["counts_differ"], state == "differ")
+                # Not "counts equal in all 0 runs".
+                self.assertEqual("no counts compared" in comparison.verdict(result),
+                                 state == "not comparable")
 
     def test_points_are_told_apart_by_sigma_text_and_words(self):
         a = [run_row(1, 10, 5), run_row(1, 10, 5, sigma="4", series="σ=4"),
@@ -382,7 +385,7 @@ class Comparison(unittest.TestCase):
         self.assertEqual(len(re.findall(r"(?<!\\)\|", table[2])), len(comparison.HEADINGS) + 1)
         self.assertIn(r"\`y\` \*z\* \\", table[2])
         self.assertIn("counts equal in all 1 runs", markdown)
-        text = comparison.json_text(result)
+        text = records.json_text(result)
         text.encode("utf-8")
         self.assertEqual(json.loads(text)["points"][0]["series"], name)
         self.assertFalse(json.loads(text)["counts_differ"])

@@ -220,8 +220,13 @@ class Refusals(SmallStudy):
              "different plans"),
             ("not a shard", [one, str(self.folder), *out], "is not a readable sweep folder"),
             ("out is a shard", [one, two, three, "--out", one], "is one of the shards"),
+            ("out is in a shard", [one, two, three, "--out", two + "/work/merged"],
+             "lies inside the shard " + two),
             ("an export over a shard's runs", [one, two, three, *out, "--export-json",
                                                one + "/runs.csv"], "one of the sweep's own"),
+            ("an export over another sweep's records", [one, two, three, *out, "--export-json",
+                                                        str(self.other[0] / "meta.json")],
+             "one of the sweep's own"),
         ]
         for name, arguments, message in table:
             with self.subTest(name):

@@ -373,6 +373,23 @@ class Shards(unittest.TestCase):
                                        "meta.json")
 
 
+    def test_recorded_runs_find_their_point_among_points_of_other_lengths(self):
+        # Binary mode included: its points differ only in n.
+        for axes in (grid.Axes(binary=True, alphabets=[2], text_lengths=[1000, 2000],
+                               pattern_lengths=[3]),
+                     grid.Axes(alphabets=[2], text_lengths=[1000, 2000], pattern_lengths=[3])):
+            with self.subTest(binary=axes.binary):
+                plan = grid.Plan(grid.groups(axes, {}), 1)
+                rows = [{"mode": point.series.mode, "series": point.series.label, "text": "",
+                         "n": point.n, "m": 3, "word_count": "", "repeat": 1, "count": 5}
+                        for point in plan.points]
+                done, failed = grid.recorded_runs(plan, rows, "runs.csv")
+                self.assertEqual(sorted(done), [(k, 1) for k in range(len(rows))])
+                self.assertEqual(failed, {})
+                last = len(rows) - 1
+                done, _ = grid.recorded_runs(plan, rows[last:], "runs.csv", chosen={last})
+                self.assertEqual(list(done), [(last, 1)])
+
     def test_runs_kept_by_a_resume_are_written_back_as_recorded(self):
         # A resumed sweep writes the runs it read back to runs.csv again.
         for mode, kind in ((Mode.TEXT, Patterns.ABSENT), (Mode.TEXT, Patterns.CUT),
@@ -465,6 +482,27 @@ class Reports(unittest.TestCase):
         markdown = records.markdown_table(table).splitlines()
         self.assertEqual(len(markdown), 4)
         self.assertTrue(all(line.count("|") == 12 for line in markdown))
+
+    def test_markdown_keeps_a_hostile_name_in_its_cell_as_plain_text(self):
+        name = "we\nird|`$x` *b* <i>\u202e\x1b[31m"
+        row = {"series": name, "n": 10, "m": 3, "runs": 1, "failures": 0, "ms_median": 1,
+               "ms_min": 1, "ms_max": 1, "ms_mad": 0, "comparisons_per_alignment": 1.5,
+               "expected_per_alignment": 1.5, "ratio": 1.0}
+        # The end table, and the note of a merge that names hosts and CPU models.
+        for text, lines, bars in [(records.markdown_table([row]), 3, 12),
+                                  (records.markdown_cell("Note: " + name), 1, 0)]:
+            with self.subTest(text=text):
+                self.assertEqual(len(text.splitlines()), lines)
+                body = text.splitlines()[-1]
+                self.assertEqual(len(re.findall(r"(?<!\\)\|", body)), bars)
+                self.assertNotRegex(body, r"(?<!\\)[`*<$]|[\x00-\x1f\u202e]")
+                self.assertIn(r"we\\x0aird", body)
+
+    def test_the_json_table_is_utf8_that_gives_back_a_name_that_is_not(self):
+        name = "bad\udcff.txt"     # the byte 0xff of a file name, as read back
+        text = records.json_table([{"series": name, "n": 10, "ratio": ""}])
+        self.assertEqual(json.loads(text.encode("utf-8").decode("utf-8")),
+                         [{"series": name, "n": 10, "ratio": None}])
 
 
 class Children(unittest.TestCase):
@@ -626,6 +664,8 @@ class Charts(unittest.TestCase):
             ("one\ntwo", "'one' . \"\\n\" . 'two'"),
             ("tab\there\r", "'tab\\x09here\\x0d'"),
             ("bad\udcff", "'bad\\xff'"),
+            # A doubled quote that begins a piece would be read as an empty string.
+            ("'q'\n''x", "\"'\" . 'q''' . \"\\n\" . \"'\" . \"'\" . 'x'"),
         ]
         for text, expected in cases:
             with self.subTest(text=text):

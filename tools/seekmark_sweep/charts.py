@@ -33,10 +33,14 @@ SIZE = "1100,640"
 
 def quoted(text):
     """text as a gnuplot string expression that gnuplot cannot expand: single-quoted
-    pieces (a quote doubled), joined by the constant "\\n" where text has a line feed."""
-    lines = str(text).split("\n")
-    pieces = ["'" + visible_text(line).replace("'", "''") + "'"
-              for line in lines]
+    pieces (a quote doubled), joined by the constant "\\n" where text has a line feed.
+    Gnuplot reads a doubled quote at a piece's start as an empty string, so quotes
+    that begin a line are the constant "'" instead."""
+    pieces = []
+    for line in str(text).split("\n"):
+        rest = line.lstrip("'")
+        pieces.append(" . ".join(['"\'"'] * (len(line) - len(rest))
+                                 + ["'" + visible_text(rest).replace("'", "''") + "'"]))
     return ' . "\\n" . '.join(pieces)
 
 

@@ -13,7 +13,7 @@ from pathlib import Path
 
 from . import axes, merge, plan as plans, records, replay, runner, signals, sweep, texts
 from .charts import CHARTS, chart_files
-from .compare import compare_folders, sweep_folder
+from .compare import compare_folders
 from .errors import SweepError, UsageError
 from .folder import (MANIFEST, META, REPLAY, RUNS, SCRATCH, SUMMARY, TEXTS, WORK, Folder,
                      inside, read_manifest, read_sweep, remove_listed, remove_scratch)
@@ -90,9 +90,17 @@ def output_options(parser):
                         help="the end table as a LaTeX tabular with booktabs rules")
 
 
-def check_exports(options, out):
+def check_exports(options, *folders):
     """Checks, before anything runs, that every export asked for can be written, each
-    to a file of its own."""
+    to a file of its own, as a file that each of folders (the ones the command writes
+    or reads) and any sweep folder the export lies in would write there: never over
+    a sweep's own files or one it did not write."""
+    exports = [getattr(options, "export_" + kind, None) for kind in sweep.EXPORTS]
+    for out in [*folders, *filter(None, map(records.sweep_folder, exports))]:
+        check_exports_in(options, out)
+
+
+def check_exports_in(options, out):
     seen = {}
     for kind in sweep.EXPORTS:
         option, name = "--export-" + kind, getattr(options, "export_" + kind, None)
@@ -294,6 +302,8 @@ def check_writable_file(name, option, out):
     existed = path.exists() or path.is_symlink()
     if path.is_dir():
         raise UsageError("%s %s: that is a folder" % (option, name))
+    if path.parent.resolve() / path.name in (Path(out).resolve(), *Path(out).resolve().parents):
+        raise UsageError("%s %s: that is where --out %s makes a folder" % (option, name, out))
     if not path.is_symlink() and existed and not path.is_file():
         raise UsageError("%s %s: that is not a regular file" % (option, name))
     here = inside(name, out)
@@ -560,8 +570,7 @@ def run_command(options, script_dir, argv, reporter):
 def merge_command(options, argv, reporter):
     """Checks every shard and the outputs before the merged folder is made."""
     shards = merge.read_shards(options.folders, options.out)
-    for out in [options.out] + [str(shard.folder) for shard in shards]:
-        check_exports(options, out)
+    check_exports(options, options.out, *[shard.folder for shard in shards])
     check_out(options)
     folder = make_out(options.out)
     # A stop waits until the merged records are whole.
@@ -569,7 +578,10 @@ def merge_command(options, argv, reporter):
         try:
             status = merge.merge(shards, folder, options, [PROGRAM] + argv, reporter)
         except OSError as error:
-            raise SweepError("cannot write in %s: %s" % (options.out, error)) from None
+            # Half a merged sweep is no sweep: what it wrote goes.
+            folder.discard()
+            raise SweepError("cannot write in %s: %s" % (options.out, error.strerror or error)
+                             ) from None
     return 128 + received[0] if received else status
 
 
@@ -586,11 +598,7 @@ def dispatch(script_dir, argv, reporter):
         return plot_folders(options.folders, options.out, options.against,
                                     options.force, reporter)
     if options.command == "compare":
-        # An export in a sweep folder, one of the two or any other, is checked as a
-        # file that sweep would write there.
-        exports = (options.export_markdown, options.export_json)
-        for folder in [*options.folders, *filter(None, map(sweep_folder, exports))]:
-            check_exports(options, folder)
+        check_exports(options, *options.folders)
         return compare_folders(options.folders, options.export_markdown, options.export_json,
                                reporter)
     return replay.replay(options.folder, options.programs, script_dir, reporter)

@@ -4,35 +4,14 @@ median absolute deviation, B's median over A's, and whether the counts of runs
 that searched the same text for the same pattern are equal; exits 1 when some
 differ. --export-markdown and --export-json write the same table."""
 
-from pathlib import Path
-
 from . import comparison, records
-from .folder import MANIFEST, Folder, as_written, read_manifest, read_sweep
+from .folder import as_written, read_sweep
 from .messages import files_written, show, visible_text
 
 
 def heading(folders, cell=str):
     return "".join("%s: %s\n" % (side, cell(str(folder)))
                    for side, folder in zip("AB", folders))
-
-
-def sweep_folder(path):
-    """The sweep folder that holds path itself (a link there, not what it points
-    to), or None."""
-    if path is None:
-        return None
-    folder = Path(path).parent.resolve()
-    return folder if (folder / MANIFEST).exists() else None
-
-
-def write_export(path, text):
-    """An export file; one inside a sweep folder joins that folder's manifest, so
-    that the folder's next `run --force` may replace it."""
-    path = Path(path)
-    folder = sweep_folder(path)
-    if folder:
-        Folder(folder, read_manifest(folder)).record(path.name)
-    records.write_text(path, text)
 
 
 def compare_folders(folders, markdown, json_path, reporter):
@@ -42,12 +21,12 @@ def compare_folders(folders, markdown, json_path, reporter):
     show(heading(folders, visible_text) + comparison.plain_table(result))
     written = []
     if markdown:
-        write_export(markdown, heading(folders, comparison.markdown_cell).replace("\n", "  \n")
-                     + "\n" + comparison.markdown_table(result))
+        table = heading(folders, records.markdown_cell).replace("\n", "  \n")
+        records.write_export(markdown, table + "\n" + comparison.markdown_table(result))
         written.append(markdown)
     if json_path:
         data = dict(result, sweep_a=str(folders[0]), sweep_b=str(folders[1]))
-        write_export(json_path, comparison.json_text(data))
+        records.write_export(json_path, records.json_text(data))
         written.append(json_path)
     if written:
         show(files_written(written))

@@ -10,11 +10,9 @@ their repeat number. A pair's counts must be equal when both runs searched the
 same text (same SHA-256) for the same pattern: the count depends on nothing
 else. Such a pair whose counts differ makes the verdict "differ"."""
 
-import json
-
 from .messages import visible_text
 from .points import as_run, mode_of
-from .records import number
+from .records import markdown_cell, number
 from .stats import pool
 from .texts import decode_pattern
 
@@ -164,6 +162,9 @@ def verdict(comparison):
         return ("counts differ at %d point%s where both sweeps searched the same text "
                 "for the same pattern" % (bad, "" if bad == 1 else "s"))
     pairs = sum(point["counts"]["pairs"] for point in comparison["points"])
+    if not pairs:
+        return ("no run of A searched the same text for the same pattern as a run of B: "
+                "no counts compared")
     return "counts equal in all %d runs that searched the same text for the same " \
            "pattern" % pairs
 
@@ -183,20 +184,3 @@ def markdown_table(comparison):
     lines += ["| " + " | ".join(markdown_cell(cell) for cell in line) + " |"
               for line in cells(comparison)]
     return "\n".join(lines) + "\n\n" + verdict(comparison) + "\n"
-
-
-def markdown_cell(cell):
-    """A cell that cannot end the row, start a new one or become markup."""
-    cell = "".join(" " if ord(character) < 0x20 or character == "\x7f" else character
-                   for character in cell)
-    for special in "\\`*_[]<>|#!~&":
-        cell = cell.replace(special, "\\" + special)
-    return cell
-
-
-def json_text(comparison):
-    """JSON, in UTF-8 text; a name's bytes that were not UTF-8 (lone surrogates)
-    are written as \\u escapes, which JSON readers take back as they were."""
-    text = json.dumps(comparison, indent=2, ensure_ascii=False)
-    return "".join("\\u%04x" % ord(character) if 0xD800 <= ord(character) <= 0xDFFF
-                   else character for character in text) + "\n"

@@ -20,6 +20,7 @@ from pathlib import Path, PurePosixPath
 from .axes import MAX_PATTERN, MAX_TEXT
 from .errors import UsageError
 from .modes import Mode, Patterns
+from .plan import identity_of_row
 from .texts import FORMULA_STARTS, decode_pattern
 
 MANIFEST = "manifest.json"
@@ -29,6 +30,9 @@ WORK, TEXTS = "work", "texts"
 SCRATCH = ("text.txt", "pattern.txt", "result.txt", "temp_file_text", "temp_file_pattern",
            "dictionary.txt")
 ENCODING = {"encoding": "utf-8", "errors": "surrogateescape"}   # names stay byte for byte
+# Far more than the tool writes: a larger meta.json or manifest, or a longer line of
+# runs.csv, is refused rather than read whole into memory.
+MAX_JSON, MAX_LINE = 1 << 26, 1 << 22
 
 
 class Folder:
@@ -136,7 +140,7 @@ def read_manifest(folder):
     if path.exists() and not path.is_file():
         raise UsageError("%s is not a regular file" % path)
     try:
-        data = json.loads(path.read_bytes().decode("utf-8", "surrogateescape"))
+        data = json.loads(read_json_text(path))
     except (OSError, ValueError, RecursionError) as error:
         raise UsageError("%s: not a manifest this tool wrote: %s" % (path, error)) from None
     files = data.get("files") if isinstance(data, dict) else None
@@ -144,6 +148,25 @@ def read_manifest(folder):
         raise UsageError("%s: not a manifest this tool wrote: it must be an object whose "
                          "\"files\" is a list of names" % path)
     return files
+
+
+def read_json_text(path):
+    """The text of a JSON file of the folder; UsageError when it is too large."""
+    with open(path, "rb") as source:
+        data = source.read(MAX_JSON + 1)
+    if len(data) > MAX_JSON:
+        raise UsageError("%s is larger than %d MiB: not a file this tool wrote"
+                         % (path, MAX_JSON >> 20))
+    return data.decode("utf-8", "surrogateescape")
+
+
+def lines_of(source, path):
+    """The lines of runs.csv, for the CSV reader; UsageError at one too long."""
+    for number, line in enumerate(iter(lambda: source.readline(MAX_LINE), ""), start=1):
+        if len(line) == MAX_LINE:
+            raise UsageError("%s line %d: longer than %d characters: not a file this tool "
+                             "wrote" % (path, number, MAX_LINE))
+        yield line
 
 
 def remove_scratch(work):
@@ -290,10 +313,12 @@ MEASURED = ("m", "pattern_encoding", "milliseconds", "match_position", "alignmen
 
 
 def read_runs(path):
-    """runs.csv as rows of checked values ('' for an empty field)."""
+    """runs.csv as rows of checked values ('' for an empty field); a run with a count
+    appears once, or its runs would weigh twice in every median and verdict."""
     try:
-        with open(path, newline="", **ENCODING) as source:
-            reader = csv.reader(source)
+        # A byte order mark, which a spreadsheet may put first, is not part of the header.
+        with open(path, newline="", **dict(ENCODING, encoding="utf-8-sig")) as source:
+            reader = csv.reader(lines_of(source, path))
             header = next(reader, None)
             if header is None:
                 raise UsageError("%s is empty: it needs a header line" % path)
@@ -304,7 +329,17 @@ def read_runs(path):
             doubled = sorted({name for name in header if header.count(name) > 1})
             if doubled:
                 raise UsageError("%s line 1: the column %s appears twice" % (path, doubled[0]))
-            return [check_run(path, reader.line_num, header, cells) for cells in reader]
+            rows, seen = [], set()
+            for cells in reader:
+                row = check_run(path, reader.line_num, header, cells)
+                run = (identity_of_row(row), row["repeat"])
+                if row["count"] != "" and run in seen:
+                    raise UsageError("%s line %d (%s n=%s, repeat %s): that run is recorded "
+                                     "twice" % (path, reader.line_num, row["series"], row["n"],
+                                                row["repeat"]))
+                seen.add(run)
+                rows.append(row)
+            return rows
     except csv.Error as error:
         raise UsageError("%s: not a readable CSV file: %s" % (path, error)) from None
 
@@ -451,11 +486,20 @@ def refuse_constant(name):
     raise ValueError("%s is not a number JSON allows" % name)
 
 
+def finite(text):
+    """A JSON number that is a float, refused when too large for one: written back,
+    it would be Infinity, which JSON does not allow."""
+    number = float(text)
+    if not math.isfinite(number):
+        raise ValueError("%s is too large a number" % text)
+    return number
+
+
 def read_meta(path):
     """meta.json as a checked dict."""
     try:
-        text = Path(path).read_bytes().decode("utf-8", "surrogateescape")
-        meta = json.loads(text, parse_constant=refuse_constant)
+        text = read_json_text(path)
+        meta = json.loads(text, parse_constant=refuse_constant, parse_float=finite)
     except json.JSONDecodeError as error:
         raise UsageError("%s line %d column %d: not JSON: %s"
                          % (path, error.lineno, error.colno, error.msg)) from None

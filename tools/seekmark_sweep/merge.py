@@ -78,7 +78,8 @@ def different(first, other, what, value):
 
 def read_shards(folders, out):
     """The shards of one study, checked against each other, by K. Refuses a study
-    with a shard missing or given twice, and an --out that is one of the shards."""
+    with a shard missing or given twice, and an --out that is one of the shards or
+    lies inside one, where the shard's own next run would meet it."""
     target = Path(out).resolve()
     shards = []
     for folder in folders:
@@ -86,6 +87,9 @@ def read_shards(folders, out):
             raise UsageError("--out %s is one of the shards to merge: choose another folder"
                              % out)
         shards.append(Shard(folder))
+        if Path(folder).resolve() in target.parents:
+            raise UsageError("--out %s lies inside the shard %s: choose a folder outside the "
+                             "shards" % (out, folder))
     first = shards[0]
     for shard in shards[1:]:
         different(first, shard, "plans", lambda s: s.plan_sha256[:12])

@@ -311,10 +311,10 @@ def plan_hash(data):
 
 
 def point_identity(mode, series, text, n, length, words):
-    """What tells a point's runs apart from every other point's; a binary-mode run's n
-    is the text flipbrew made, so it is left out there."""
-    return (mode.value, series, text if mode.own_text else "",
-            None if mode is Mode.BINARY else n, ("words", words) if words else ("m", length))
+    """What tells a point's runs apart from every other point's (a binary-mode run
+    records as n the length of the text flipbrew made, which is the point's n)."""
+    return (mode.value, series, text if mode.own_text else "", n,
+            ("words", words) if words else ("m", length))
 
 
 def identity_of_point(point):

@@ -7,8 +7,10 @@ import json
 import os
 import platform
 import sys
+from pathlib import Path
 
-from .folder import RUN_COLUMNS, RUNS, ENCODING, replace_file, write_rows
+from .folder import (MANIFEST, RUN_COLUMNS, RUNS, ENCODING, Folder, read_manifest, replace_file,
+                     write_rows)
 from .messages import visible_text
 SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
                    "ms_median", "ms_min", "ms_max", "ms_mad", "outliers",
@@ -126,19 +128,55 @@ def markdown_table(rows):
     lines = ["| " + " | ".join(headings) + " |",
              "|" + "|".join(["---"] + ["---:"] * (len(TABLE_HEADINGS) - 1)
                             + ["---"] * (len(headings) - len(TABLE_HEADINGS))) + "|"]
-    lines += ["| " + " | ".join(cell.replace("|", "\\|") for cell in line) + " |"
+    lines += ["| " + " | ".join(markdown_cell(cell) for cell in line) + " |"
               for line in table_cells(rows)]
     return "\n".join(lines) + "\n"
 
 
+def markdown_cell(cell):
+    """A cell that cannot end the row, start a new one or become markup: characters
+    the terminal shows as escapes are shown so here too."""
+    cell = visible_text(cell)
+    for special in "\\`*_[]<>|#!~&$":
+        cell = cell.replace(special, "\\" + special)
+    return cell
+
+
 def json_table(rows):
-    return json.dumps([{key: (None if value == "" else value) for key, value in row.items()}
-                       for row in rows], indent=2, ensure_ascii=False) + "\n"
+    return json_text([{key: (None if value == "" else value) for key, value in row.items()}
+                      for row in rows])
+
+
+def json_text(data):
+    """JSON, in UTF-8 text; a name's bytes that were not UTF-8 (lone surrogates)
+    are written as \\u escapes, which JSON readers take back as they were."""
+    text = json.dumps(data, indent=2, ensure_ascii=False)
+    return "".join("\\u%04x" % ord(character) if 0xD800 <= ord(character) <= 0xDFFF
+                   else character for character in text) + "\n"
 
 
 def write_text(path, text):
     """An export file, replaced whole."""
     replace_file(path, text.encode(**ENCODING))
+
+
+def sweep_folder(path):
+    """The sweep folder that holds path itself (a link there, not what it points
+    to), or None."""
+    if path is None:
+        return None
+    folder = Path(path).parent.resolve()
+    return folder if (folder / MANIFEST).exists() else None
+
+
+def write_export(path, text):
+    """An export file; one inside a sweep folder joins that folder's manifest, so
+    that the folder's next `run --force` may replace it."""
+    path = Path(path)
+    folder = sweep_folder(path)
+    if folder:
+        Folder(folder, read_manifest(folder)).record(path.name)
+    write_text(path, text)
 
 
 def cpu_model():

@@ -5,7 +5,6 @@ difference means the program or the inputs changed.
 Texts are rebuilt and runs made in a private folder that replay creates fresh
 inside DIR and removes at the end; it writes DIR/replay.csv and nothing else."""
 
-import hashlib
 import shutil
 import tempfile
 from pathlib import Path
@@ -62,28 +61,32 @@ class TextSource:
             _, digest = texts.write_chunks(target, mode.text_chunks(seed, n, row["sigma"]))
             argument = target.name
         else:
-            if not Path(row["text"]).is_file():
+            path = Path(row["text"])
+            if not path.is_file():
                 return None, "%s is not a readable file" % row["text"]
             try:
-                with open(row["text"], "rb") as source:
-                    whole = source.read(n + 1)
+                digest, argument = texts.file_sha256(path, n), row["text"]
+                if digest == recorded and path.stat().st_size > n:
+                    if n > shutil.disk_usage(self.work).free:
+                        return None, "the text needs more disk space than is free"
+                    # seekmark searches a whole file: a copy of its first n bytes.
+                    texts.write_chunks(target, texts.head_chunks(path, n))
+                    argument = target.name
             except OSError as error:
                 return None, "cannot read %s: %s" % (row["text"], error.strerror or error)
-            digest = hashlib.sha256(whole[:n]).hexdigest()
-            argument = row["text"]
-            if n < len(whole):
-                target.write_bytes(whole[:n])
-                argument = target.name
         if digest != recorded:
             return None, "the text is not the one recorded (SHA-256 differs)"
         return argument, None
 
 
 def check_replay_file(folder):
-    """replay.csv may be replaced only when this tool wrote it."""
+    """The folder's manifest, read before anything runs; replay.csv may be replaced
+    only when it lists it."""
+    listed = read_manifest(folder)
     path = Path(folder) / REPLAY
-    if (path.exists() or path.is_symlink()) and REPLAY not in read_manifest(folder):
+    if (path.exists() or path.is_symlink()) and REPLAY not in listed:
         raise UsageError("%s was not written by this tool; move it away first" % path)
+    return listed
 
 
 def replay_run(program, environment, work, row, argument):
@@ -96,7 +99,7 @@ def replay_run(program, environment, work, row, argument):
 def replay(folder, programs, script_dir, reporter):
     folder = Path(folder)
     meta, rows = read_sweep(folder, need_meta=True)
-    check_replay_file(folder)
+    listed = check_replay_file(folder)
     program, _ = runner.recorded_seekmark(programs, script_dir, meta, folder, "replay")
     try:
         work = Path(tempfile.mkdtemp(prefix=".replay-", dir=folder))
@@ -107,7 +110,7 @@ def replay(folder, programs, script_dir, reporter):
         results, tally = replay_rows(folder, meta, rows, program, work, reporter)
     finally:
         shutil.rmtree(work, ignore_errors=True)   # made by mkdtemp above: only ours
-    target = Folder(folder, read_manifest(folder))
+    target = Folder(folder, listed)
     target.replace(REPLAY, records.csv_bytes(COLUMNS, results))
     for result in results:
         if result["verdict"] in ("differs", "failed"):

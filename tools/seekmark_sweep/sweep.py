@@ -288,12 +288,14 @@ def export(folder, options, rows, note=None):
     for kind, render in EXPORTS.items():
         path = getattr(options, "export_" + kind)
         if path:
-            if inside(path, folder.path):
-                folder.record(Path(path).name)
             text = render(rows)
             if note and render is records.markdown_table:
-                text += "\n" + note + "\n"
-            records.write_text(path, text)
+                text += "\n" + records.markdown_cell(note) + "\n"
+            if inside(path, folder.path):
+                folder.record(Path(path).name)
+                records.write_text(path, text)
+            else:
+                records.write_export(path, text)
             files.append(path)
     return files
 

@@ -92,11 +92,23 @@ def write_chunks(path, chunks):
     return size, digest.hexdigest()
 
 
-def file_sha256(path):
-    digest = hashlib.sha256()
+def head_chunks(path, limit=None):
+    """The first limit bytes of the file at path (all of it for None), in chunks:
+    a text of any size is read without holding it whole."""
     with open(path, "rb") as source:
-        for block in iter(lambda: source.read(CHUNK), b""):
-            digest.update(block)
+        while limit is None or limit > 0:
+            block = source.read(CHUNK if limit is None else min(CHUNK, limit))
+            if not block:
+                return
+            if limit is not None:
+                limit -= len(block)
+            yield block
+
+
+def file_sha256(path, limit=None):
+    digest = hashlib.sha256()
+    for block in head_chunks(path, limit):
+        digest.update(block)
     return digest.hexdigest()
 
 
