@@ -154,20 +154,19 @@ def call(command, folder, environment=None, timeout=0):
     holding them, in its group or not, cannot keep the run waiting or take its
     output. Raises OSError when it cannot be started."""
     with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
-        process, received = None, []
+        process = None
         try:
             # The child may run before Popen returns: a stop that comes meanwhile
             # waits until the process is known, so that its group is ended too.
-            with signals.held() as received:
+            with signals.deferred():
                 process = subprocess.Popen([str(word) for word in command], cwd=folder,
                                            env=environment, stdin=subprocess.DEVNULL,
                                            stdout=stdout, stderr=stderr,
                                            start_new_session=True)
-        finally:
-            if received:
-                if process is not None:
-                    stop_group(process)
-                raise signals.stopping(received[0])
+        except KeyboardInterrupt:
+            if process is not None:
+                stop_group(process)
+            raise
         if not ended(process, timeout):
             return None
         stdout.seek(0)

@@ -59,11 +59,15 @@ def status_of(stopped):
 
 @contextlib.contextmanager
 def deferred():
-    """Within the block, a stop is only noted; it takes effect at the block's end."""
-    with held() as received:
-        yield
-    if received:
-        raise stopping(received[0])
+    """Within the block, a stop is only noted; it takes effect at the block's end,
+    also when the block ends by an exception: the stop comes first."""
+    received = []
+    try:
+        with held() as received:
+            yield
+    finally:
+        if received:
+            raise stopping(received[0])
 
 
 @contextlib.contextmanager
