@@ -420,8 +420,8 @@ def check_inputs(meta, where, text_paths, dictionary):
 def prepare_resume(options, script_dir, reporter):
     """The recorded sweep in --resume DIR and what it still owes: gives (the plan
     to run, the whole plan, program, free disk, meta, kept runs). Refuses a sweep
-    whose seed, version, seekmark or CPU model is not the one recorded. Changes no
-    file."""
+    whose seed, version, seekmark, CPU model, texts or dictionary is not the one
+    recorded. Changes no file."""
     for option, name in PLAN_OPTIONS:
         if getattr(options, name):
             raise UsageError("--resume takes the plan from DIR/meta.json: give no %s" % option)
