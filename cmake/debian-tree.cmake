@@ -7,7 +7,11 @@
 #     same page always gives the same bytes);
 #   - copyright, the machine-readable licence file, in the documentation;
 #   - changelog.Debian.gz, the Debian changelog, compressed the same way;
-#   - lintian's overrides, each with the reason for it.
+#   - lintian's overrides, each with the reason for it;
+#   - the modes Debian expects, whatever the builder's umask and the source
+#     files' modes (a release tarball unpacked under umask 0002 has 0664
+#     files): 0755 for folders and for files that anyone may run, 0644 for
+#     the rest.
 # Every variable it reads is set in cmake/packaging.cmake.
 
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
@@ -60,3 +64,12 @@ compress("${CPACK_SEEKMARK_DEBIAN_CHANGELOG}" "${doc}/changelog.Debian.gz")
 set(overrides "${root}/${CPACK_SEEKMARK_DATAROOTDIR}/lintian/overrides")
 file(MAKE_DIRECTORY "${overrides}")
 file(COPY_FILE "${CPACK_SEEKMARK_DEBIAN_OVERRIDES}" "${overrides}/${CPACK_PACKAGE_NAME}")
+
+# Last, once every file is in place. chmod's X sets the execute bits of
+# folders and of files that already have one; = clears every other bit.
+find_program(CHMOD chmod REQUIRED)
+execute_process(COMMAND ${CHMOD} -R u=rwX,go=rX "${CPACK_TEMPORARY_INSTALL_DIRECTORY}"
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "chmod of the staged tree ${CPACK_TEMPORARY_INSTALL_DIRECTORY} failed: ${status}")
+endif()
