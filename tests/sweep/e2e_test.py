@@ -1,107 +1,25 @@
 """End-to-end tests of seekmark-sweep: the command as a user types it, against the
 real programs, each in a fresh temporary folder.
 
-  python3 e2e_test.py <sweep script> <folder of the built programs> <dictionary> [Class]
+  python3 e2e_test.py [Class ...]
 """
 
 import csv
-import hashlib
 import json
 import os
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 from pathlib import Path
 
-SWEEP, PROGRAMS, DICTIONARY = (Path(arg).resolve() for arg in sys.argv[1:4])
-del sys.argv[1:4]
-SOURCE = SWEEP.parents[1]
-GPL = SOURCE / "data" / "gpl-3.0.txt"
-GNUPLOT = shutil.which("gnuplot")
-sys.path.insert(0, str(SOURCE / "tools"))
-sys.dont_write_bytecode = True
+from support import (GNUPLOT, GPL, PROGRAMS, SOURCE, SWEEP, SweepCase,
+                     pattern_of, read_csv)
+
 # pylint: disable=wrong-import-position
-from seekmark_sweep.absent import full_scan_comparisons  # noqa: E402
-
-
-def naive_search(text, pattern):
-    """The search written as plainly as possible: (match position or 0, comparisons)."""
-    count = 0
-    for j in range(len(text) - len(pattern) + 1):
-        i = 0
-        while i < len(pattern):
-            count += 1
-            if text[j + i] != pattern[i]:
-                break
-            i += 1
-        if i == len(pattern):
-            return j + 1, count
-    return 0, count
-
-
-def read_csv(path):
-    with open(path, newline="", encoding="utf-8") as source:
-        return list(csv.DictReader(source))
-
-
-def pattern_of(row):
-    if row["pattern_encoding"] == "hex":
-        return bytes.fromhex(row["pattern"])
-    return row["pattern"].encode("ascii")
-
-
-class SweepCase(unittest.TestCase):
-    def setUp(self):
-        self.folder = Path(tempfile.mkdtemp(prefix="seekmark-sweep-test-"))
-        self.out = self.folder / "out"
-
-    def tearDown(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def sweep(self, *arguments, **options):
-        """seekmark-sweep with the arguments, run in the test's folder."""
-        return subprocess.run([sys.executable, str(SWEEP), *arguments], cwd=self.folder,
-                              capture_output=True, text=True, check=False, **options)
-
-    def run_sweep(self, *arguments, status=0, out=None):
-        """A sweep, seeded unless the arguments give a seed: no outcome rests on a draw."""
-        seed = [] if "--seed" in arguments else ["--seed", "7"]
-        done = self.sweep("run", *arguments, *seed, "--out", str(out or self.out),
-                          "--programs", str(PROGRAMS), "--dictionary", str(DICTIONARY))
-        self.assertEqual(done.returncode, status, done.stderr)
-        self.assertNotIn("Traceback", done.stderr)
-        return done
-
-    def check_counts(self, runs, text_of):
-        """Every run's count and match position are what the plain search gives."""
-        for row in runs:
-            text = text_of(row)
-            position, count = naive_search(text, pattern_of(row))
-            self.assertEqual(int(row["count"]), count, row)
-            self.assertEqual(int(row["match_position"]), position, row)
-            expected_alignments = position or len(text) - int(row["m"]) + 1
-            self.assertEqual(int(row["alignments"]), expected_alignments, row)
-            self.assertEqual(row["text_sha256"], hashlib.sha256(text).hexdigest())
-
-    def check_pooled(self, runs, summary):
-        """summary.csv pools counts and alignments, not per-run ratios."""
-        for point in summary:
-            mine = [row for row in runs if row["series"] == point["series"]
-                    and row["n"] == point["n"] and (row["m"] == point["m"] or point["m"] == "")
-                    and row["word_count"] == point["word_count"]]
-            count = sum(int(row["count"]) for row in mine)
-            aligned = sum(int(row["alignments"]) for row in mine)
-            expected = sum(float(row["expected_per_alignment"]) * int(row["alignments"])
-                           for row in mine) / aligned
-            self.assertEqual(int(point["runs"]), len(mine))
-            self.assertAlmostEqual(float(point["comparisons_per_alignment"]), count / aligned,
-                                   places=5)
-            self.assertAlmostEqual(float(point["expected_per_alignment"]), expected, places=5)
-            self.assertAlmostEqual(float(point["ratio"]), count / aligned / expected, places=4)
+from seekmark_sweep.model.absent import full_scan_comparisons  # noqa: E402
 
 
 class Axes(SweepCase):

@@ -21,9 +21,7 @@ import time
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-# pylint: disable=wrong-import-position
-from e2e_test import GNUPLOT, PROGRAMS, SWEEP, SweepCase, pattern_of, read_csv
+from support import GNUPLOT, PROGRAMS, SWEEP, SweepCase, pattern_of, read_csv
 
 # Each name would run `touch` if it reached gnuplot as code; the marker says which.
 HOSTILE_NAMES = {

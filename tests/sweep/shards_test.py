@@ -14,9 +14,7 @@ import time
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-# pylint: disable=wrong-import-position
-from e2e_test import GNUPLOT, PROGRAMS, SWEEP, SweepCase, read_csv
+from support import GNUPLOT, PROGRAMS, SWEEP, SweepCase, read_csv
 
 # A small study: 4 points of 2 repeats, each run about a second.
 STUDY = ["--alphabets", "2,4", "--text-lengths", "1000", "--pattern-lengths", "3,8",

@@ -10,9 +10,8 @@ their repeat number. A pair's counts must be equal when both runs searched the
 same text (same SHA-256) for the same pattern: the count depends on nothing
 else. Such a pair whose counts differ makes the verdict "differ"."""
 
-from .messages import visible_text
-from .points import as_run, mode_of
-from .records import markdown_cell, number
+from ..messages import visible_text
+from .points import as_run, mode_of, number
 from .stats import pool
 from .texts import decode_pattern
 
@@ -176,11 +175,3 @@ def plain_table(comparison):
                       cell.rjust(width) for k, (cell, width) in enumerate(zip(line, widths)))
             .rstrip() for line in lines]
     return "\n".join(text) + "\n" + verdict(comparison) + "\n"
-
-
-def markdown_table(comparison):
-    lines = ["| " + " | ".join(HEADINGS) + " |",
-             "|" + "|".join(["---"] + ["---:"] * (len(HEADINGS) - 2) + ["---"]) + "|"]
-    lines += ["| " + " | ".join(markdown_cell(cell) for cell in line) + " |"
-              for line in cells(comparison)]
-    return "\n".join(lines) + "\n\n" + verdict(comparison) + "\n"

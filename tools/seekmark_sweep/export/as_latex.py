@@ -9,7 +9,7 @@ nothing is lost and the output is plain ASCII that any pdflatex compiles."""
 
 import re
 
-from .records import TABLE_HEADINGS, table_cells, table_headings
+from .table import TABLE_HEADINGS, table_cells, table_headings
 
 PRINTED = {
     "&": r"\&", "%": r"\%", "$": r"\$", "#": r"\#", "_": r"\_", "{": r"\{", "}": r"\}",
@@ -54,7 +54,7 @@ def number_cell(cell):
     return escaped(cell)
 
 
-def latex_table(rows):
+def end_table(rows):
     """Summary rows (as records.summary_rows gives them) -> the end table as a
     tabular: the series name left-aligned, every number right-aligned (each column
     prints a fixed number of decimals, so the points line up), \\toprule,

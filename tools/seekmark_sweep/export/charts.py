@@ -22,11 +22,11 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from .folder import replace_file
-from .messages import visible_text
-from .modes import Mode
+from ..messages import visible_text
+from ..model.modes import Mode
+from ..store.manifest import replace_file
 
-from .stats import MIN_MEDIAN_MS, fit_slope, listing
+from ..model.stats import MIN_MEDIAN_MS, fit_slope, listing
 
 SIZE = "1100,640"
 
@@ -52,6 +52,7 @@ SHAPES = (7, 5, 9, 11, 13, 15)
 SUPERSCRIPT = str.maketrans("-0123456789", "⁻⁰¹²³⁴⁵⁶⁷⁸⁹")
 TITLE_WIDTH = 70     # characters of a title line, which centres over the plot
 BAND = 0.02          # the fit chart's band: measured within 2% of expected
+MAX_SERIES = 12      # series in one chart of growth with n
 
 
 def colour(k):
@@ -214,6 +215,19 @@ def failed(points, prefix_of, keep=lambda fields: True):
             if keep(fields) and pooled["comparisons_per_alignment"] is None]
 
 
+def at_most_a_dozen(order, name_of):
+    """(the series to draw, [(name, why)] of those left out): at most MAX_SERIES,
+    evenly spread over order, the first and the last included. gnuplot's time grows
+    faster than the number of series, and a legend of more cannot be read."""
+    if len(order) <= MAX_SERIES:
+        return order, []
+    step = (len(order) - 1) / (MAX_SERIES - 1)
+    kept = {order[round(k * step)] for k in range(MAX_SERIES)}
+    return ([key for key in order if key in kept],
+            [(name_of(key), "more series than one chart shows (all are in summary.csv)")
+             for key in order if key not in kept])
+
+
 def per_alignment_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
     """Comparisons per alignment against m: each point pooled over its runs, with the
     runs' min-max, and the expectation, one series per sigma or text (and n). None
@@ -233,6 +247,11 @@ def per_alignment_chart(points, what, repeats, date, prefix_of=lambda fields: ""
     if len({row[0] for _, rows in groups.values() for row in rows}) < 2:
         return None
     several_n = len({key[2] for key in order}) > 1
+    order, left = at_most_a_dozen(order, lambda key: series_title(groups[key][0], key[0],
+                                                                    several_n))
+    shown = set(order)
+    drawn = [point for point in drawn
+             if (prefix_of(point[0]), point[0]["series"], point[0]["n"]) in shown]
     blocks, plots, tops = [], [], []
     for k, key in enumerate(order, start=1):
         fields, rows = groups[key]
@@ -251,8 +270,13 @@ def per_alignment_chart(points, what, repeats, date, prefix_of=lambda fields: ""
         "dashed: expected)\"\n",
         "set xrange [0:%r]\nset yrange %s\n" % (largest + 1, linear_range(tops, low=0)),
         "set grid\nset key outside right top\n",
-        note_settings(failed(points, prefix_of))])
+        note_settings(failed(points, prefix_of) + left)])
     return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
+
+
+def series_name(key):
+    """A growth series, (series, m or word count), as its legend names it."""
+    return "%s, m=%s" % key if not str(key[1]).endswith("words") else "%s, %s" % key
 
 
 def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
@@ -277,7 +301,8 @@ def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
     order = [key for key in order if len({row[0] for row in groups[key]}) > 1]
     if not order:
         return None
-    blocks, left, right, drawn, missing = [], [], [], [], []
+    order, missing = at_most_a_dozen(order, series_name)
+    blocks, left, right, drawn = [], [], [], []
     counted, timed_values, lengths = [], [], []
     for k, key in enumerate(order, start=1):
         rows = sorted(groups[key], key=lambda row: row[0])
@@ -289,7 +314,7 @@ def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
                     for row in rows if row[4] <= 0]
         counted += [value for row in counts for value in row[1:]]
         timed_values += [value for row in times for value in row[1:] if value > 0]
-        name = "%s, m=%s" % key if not str(key[1]).endswith("words") else "%s, %s" % key
+        name = series_name(key)
         blocks.append(datablock("count%d" % k, counts))
         blocks.append(("ms%d" % k, times))
         timed = [(n, t) for n, t, _, _ in times if t >= MIN_MEDIAN_MS]
@@ -354,7 +379,10 @@ def sigma_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
     keys = [key for key in totals if len(totals[key]) > 1]
     if not keys:
         return None
-    drawn = [point for point in drawn if (prefix_of(point[0]), point[0]["n"]) in keys]
+    keys, dropped = at_most_a_dozen(keys, lambda key: "%sn=%s" % (key[0], show_number(key[1])))
+    left = left + dropped
+    shown = set(keys)
+    drawn = [point for point in drawn if (prefix_of(point[0]), point[0]["n"]) in shown]
     blocks, plots, tops, sigmas = [], [], [], set()
     for k, key in enumerate(keys, start=1):
         rows = [(sigma, ms * 1e6 / count, min(each), max(each))
@@ -396,20 +424,25 @@ def fit_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
             groups[key] = []
         groups[key].append((x, pooled["ratio"]))
     several = len({key[1] for key in order}) > 1
+
+    def name_of(key):
+        if not several:
+            return key[0]
+        return key[0] + (", n=%s" % show_number(key[1]) if by_m else
+                         ", %s" % key[1] if str(key[1]).endswith("words") else
+                         ", m=%s" % key[1])
+    order, left = at_most_a_dozen(order, name_of)
     blocks, plots, ratios = [], [], [1 - BAND, 1 + BAND]
     for k, key in enumerate(order, start=1):
         rows = sorted(groups[key])
         ratios += [ratio for _, ratio in rows]
         blocks.append(datablock("ratio%d" % k, rows))
-        name = key[0]
-        if several:
-            name += (", n=%s" % show_number(key[1]) if by_m else
-                     ", %s" % key[1] if str(key[1]).endswith("words") else ", m=%s" % key[1])
+        name = name_of(key)
         plots.append("$ratio%d using 1:2 with linespoints lw 1.5 %s title %s"
                      % (k, colour(k), quoted(name)))
     low, high = min(ratios), max(ratios)
     pad = 0.1 * (high - low)
-    xs = [x for rows in groups.values() for x, _ in rows]
+    xs = [x for key in order for x, _ in groups[key]]
     if by_m:
         axis = ("set xlabel \"pattern length m (bytes)\"\nset xrange [0:%r]\n"
                 % (max(xs) + 1))
@@ -422,7 +455,7 @@ def fit_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
         "set yrange [%r:%r]\nset grid\nset key outside right top\n" % (low - pad, high + pad),
         "set object 1 rect from graph 0, first %r to graph 1, first %r behind "
         "fillcolor rgb \"#dde6f0\" fillstyle solid 1.0 noborder\n" % (1 - BAND, 1 + BAND),
-        note_settings(failed(points, prefix_of))])
+        note_settings(failed(points, prefix_of) + left)])
     plots = ["1 with lines lw 2 lc rgb \"black\" title \"expected (1)\"",
              "keyentry with boxes fillcolor rgb \"#dde6f0\" fillstyle solid 1.0 noborder "
              "title \"within ±2%\""] + plots
@@ -454,6 +487,11 @@ def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: "",
 
 def chart_files(name):
     return [name + suffix for suffix in (".gp", ".png", ".svg")]
+
+
+def all_chart_files():
+    """The files of every chart a sweep draws."""
+    return [file for name, _, _ in CHARTS.values() for file in chart_files(name)]
 
 
 def draw(folder, name, text):

@@ -4,9 +4,32 @@ median absolute deviation, B's median over A's, and whether the counts of runs
 that searched the same text for the same pattern are equal; exits 1 when some
 differ. --export-markdown and --export-json write the same table."""
 
-from . import comparison, records
-from .folder import as_written, read_sweep
-from .messages import files_written, show, visible_text
+from ..export.as_json import json_text
+from ..export.as_markdown import comparison_table, markdown_cell
+from ..export.files import check_exports, write_export
+from ..messages import files_written, show, visible_text
+from ..model import comparison
+from ..options import export_options
+from ..store.reader import read_sweep
+from ..store.runs import as_written
+
+NAME = "compare"
+
+
+def declare(commands):
+    against = commands.add_parser(NAME, help="set two sweeps' points side by side")
+    against.add_argument("folders", metavar="DIR", nargs=2, help="folders of two sweeps, A and B")
+    export_options(against, {"markdown": "the table as Markdown", "json": "the table as JSON"})
+
+
+def handles(options):
+    return options.command == NAME
+
+
+def execute(options, _script_dir, _argv, reporter):
+    check_exports(options, *options.folders)
+    return compare_folders(options.folders, options.export_markdown, options.export_json,
+                           reporter)
 
 
 def heading(folders, cell=str):
@@ -21,12 +44,12 @@ def compare_folders(folders, markdown, json_path, reporter):
     show(heading(folders, visible_text) + comparison.plain_table(result))
     written = []
     if markdown:
-        table = heading(folders, records.markdown_cell).replace("\n", "  \n")
-        records.write_export(markdown, table + "\n" + comparison.markdown_table(result))
+        table = heading(folders, markdown_cell).replace("\n", "  \n")
+        write_export(markdown, table + "\n" + comparison_table(result))
         written.append(markdown)
     if json_path:
         data = dict(result, sweep_a=str(folders[0]), sweep_b=str(folders[1]))
-        records.write_export(json_path, records.json_text(data))
+        write_export(json_path, json_text(data))
         written.append(json_path)
     if written:
         show(files_written(written))

@@ -12,7 +12,7 @@ import tempfile
 from pathlib import Path
 
 from . import signals
-from .errors import UsageError
+from ..errors import UsageError
 
 # The Windows build ends its lines with CR LF.
 REPORT = re.compile(rb"\A>>(.*)<<\r?\n(?:MATCH AT BYTE (\d+)|NO MATCH)\r?\n(-?\d+) (-?\d+)\r?\n\Z",

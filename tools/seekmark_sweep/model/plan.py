@@ -11,7 +11,7 @@ import json
 from dataclasses import dataclass, field
 
 from .axes import MAX_PATTERN, MAX_TEXT
-from .errors import UsageError
+from ..errors import UsageError
 from .modes import Mode, Patterns
 from .stats import uniform_expectation
 
@@ -332,7 +332,7 @@ def from_data(data, where):
     """The Plan that meta.json recorded as data (see as_data); where names the file for
     messages. The points' fields are checked by the folder reader; this checks that
     they make a plan."""
-    points, groups = [], []
+    seen, groups = set(), []
     for number, entry in enumerate(data["points"], start=1):
         mode = Mode.named(entry.get("mode"))
         sigma, path, n = entry.get("sigma"), entry.get("text"), entry.get("n")
@@ -359,11 +359,11 @@ def from_data(data, where):
             if point.series.label != entry.get("series", point.series.label):
                 problem = "names the series '%s', not '%s'" % (entry.get("series"),
                                                                point.series.label)
-            elif point in points:
+            elif point in seen:
                 problem = "is there twice"
         if problem:
             raise UsageError("%s: plan point %d %s" % (where, number, problem))
-        points.append(point)
+        seen.add(point)
         if groups and groups[-1][0] == point.series and groups[-1][1] == point.n:
             groups[-1][2].append(point)
         else:

@@ -13,13 +13,25 @@ import datetime
 import shlex
 from pathlib import Path
 
-from . import plan as plans, records, runner, stats
-from .errors import UsageError
-from .folder import META, RUNS, as_written, read_sweep
-from .messages import files_written, show
-from .modes import Mode
-from .points import mode_of
-from .sweep import export, exports_of, rebuild
+from ..errors import SweepError, UsageError
+from ..export.files import check_exports, export, exports_of
+from ..export.outputs import rebuild
+from ..export.table import plain_table
+from ..messages import PROGRAM, files_written, show
+from ..model import plan as plans, stats
+from ..model.modes import Mode
+from ..model.points import mode_of
+from ..options import output_options
+from ..process import seekmark, signals
+from ..store import host
+from ..store.csv_rows import csv_bytes
+from ..store.layout import META, RUNS
+from ..store.meta import meta_bytes
+from ..store.outfolder import check_out, make_out
+from ..store.reader import read_sweep
+from ..store.runs import RUN_COLUMNS, as_written
+
+NAME = "merge"
 
 NOT_COMPARABLE = "times across hosts of different CPU models are not comparable; counts are"
 
@@ -147,14 +159,14 @@ def merge(shards, folder, options, argv, reporter):
             reporter.warn("the shards searched different texts as %s n=%s (SHA-256 %s): "
                           "their counts are not those of one study"
                           % (text[0], text[1], ", ".join(sorted(digests))))
-    folder.replace(RUNS, records.csv_bytes(records.RUN_COLUMNS, rows))
+    folder.replace(RUNS, csv_bytes(RUN_COLUMNS, rows))
     summary, files, spread = rebuild(folder, rows, options, reporter,
                                      lambda fields: hosts.get(point_of(fields), ""), note)
     said = stats.outlier_warning(spread)
     if said:
         reporter.warn(said)
     meta = merged_meta(shards, argv, rows, comparable, exports_of(options))
-    folder.replace(META, records.meta_bytes(meta))
+    folder.replace(META, meta_bytes(meta))
     files.append(folder.path / META)
     files += export(folder, options, summary, note and "Note: " + describe_models(models))
     failed = [(run, row) for run, row in zip(keys, rows) if row["count"] == ""]
@@ -162,7 +174,7 @@ def merge(shards, folder, options, argv, reporter):
         reporter.warn("failed run on %s: %s n=%s %s repeat %s: %s" % (
             host_of_run[run], row["series"], row["n"], length(row), row["repeat"],
             row["message"] or "exit status %s" % row["exit_status"]))
-    report = records.plain_table(summary)
+    report = plain_table(summary)
     if note:
         report += "note: " + describe_models(models) + "\n"
     report += "merged %d shards, %d runs (%d failed)\n" % (len(shards), len(rows), len(failed))
@@ -208,10 +220,45 @@ def merged_meta(shards, argv, rows, comparable, exports):
         cores=cores.pop() if len(cores) == 1 else None,
         load_average_start=None, load_average_end=None,
         started_utc=min(shard.meta.get("started_utc", "") for shard in shards),
-        finished_utc=runner.utc_now(), merged_on=records.host_facts()["host"],
+        finished_utc=seekmark.utc_now(), merged_on=host.host_facts()["host"],
         interrupted=False, stopped_by=None, runs=len(rows),
         failed_runs=sum(1 for row in rows if row["count"] == ""),
         texts=list(texts.values()), shard=None, shards=[shard.facts() for shard in shards],
         times_comparable=comparable, exports=exports,
         merged_date=datetime.date.today().isoformat())
     return meta
+
+
+def declare(commands):
+    joined = commands.add_parser(NAME, help="put the shards of a study back into one sweep")
+    joined.add_argument("folders", metavar="DIR", nargs="+",
+                        help="the folders of run --shard K/N, one per shard")
+    joined.add_argument("--out", required=True, metavar="DIR", help="output folder")
+    joined.add_argument("--force", action="store_true",
+                        help="write into a non-empty --out, removing the files an earlier "
+                             "sweep wrote there")
+    joined.add_argument("--quiet", action="store_true", help="print only warnings and errors")
+    output_options(joined)
+    joined.set_defaults(keep_texts=False)
+
+
+def handles(options):
+    return options.command == NAME
+
+
+def execute(options, _script_dir, argv, reporter):
+    """Checks every shard and the outputs before the merged folder is made."""
+    shards = read_shards(options.folders, options.out)
+    check_exports(options, options.out, *[shard.folder for shard in shards])
+    check_out(options)
+    folder = make_out(options.out)
+    # A stop waits until the merged records are whole.
+    with signals.held() as received:
+        try:
+            status = merge(shards, folder, options, [PROGRAM] + argv, reporter)
+        except OSError as error:
+            # Half a merged sweep is no sweep: what it wrote goes.
+            folder.discard()
+            raise SweepError("cannot write in %s: %s" % (options.out, error.strerror or error)
+                             ) from None
+    return 128 + received[0] if received else status

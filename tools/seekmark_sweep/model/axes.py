@@ -8,7 +8,7 @@ number). Duplicates are dropped, the first occurrence keeping its place."""
 import decimal
 import re
 
-from .errors import UsageError
+from ..errors import UsageError
 
 MAX_PATTERN = 511          # seekmark reads at most 511 pattern bytes
 MAX_TEXT = 2**31 - 1       # text lengths and counts are signed 32-bit in seekmark

@@ -2,10 +2,21 @@
 rows as written to runs.csv (strings) or as the sweep holds them (numbers)."""
 
 from .modes import Mode
-from .records import number
 from .stats import pool
 
 POINT_FIELDS = ("mode", "series", "n", "m", "sigma", "word_count")
+
+
+def number(value):
+    """A CSV field back to int or float; None for an empty field."""
+    if value in ("", None):
+        return None
+    if isinstance(value, (int, float)):
+        return value
+    try:
+        return int(value)
+    except ValueError:
+        return float(value)
 
 
 def mode_of(row):

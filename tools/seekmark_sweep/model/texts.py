@@ -24,7 +24,7 @@ LAST = b"\x20\x0a\x0d\x00"
 SYMBOL_ORDER = (PRINTABLE + bytes(range(0x80, 0x100))
                 + bytes(b for b in range(0x01, 0x20) if b not in LAST) + b"\x7f" + LAST)
 PATTERN_FORBIDDEN = b"\x00\x0a\x0d"   # end a pattern line when seekmark reads it
-CHUNK = 1 << 20
+CHUNK = 1 << 20                       # bytes of a generated text made at a time
 
 
 def alphabet(sigma):
@@ -79,37 +79,6 @@ def worst_case_chunks(n):
         yield b"a" * CHUNK
     if rest:
         yield b"a" * rest
-
-
-def write_chunks(path, chunks):
-    """Writes the chunks to path; gives (bytes written, SHA-256 hex)."""
-    digest, size = hashlib.sha256(), 0
-    with open(path, "wb") as out:
-        for piece in chunks:
-            out.write(piece)
-            digest.update(piece)
-            size += len(piece)
-    return size, digest.hexdigest()
-
-
-def head_chunks(path, limit=None):
-    """The first limit bytes of the file at path (all of it for None), in chunks:
-    a text of any size is read without holding it whole."""
-    with open(path, "rb") as source:
-        while limit is None or limit > 0:
-            block = source.read(CHUNK if limit is None else min(CHUNK, limit))
-            if not block:
-                return
-            if limit is not None:
-                limit -= len(block)
-            yield block
-
-
-def file_sha256(path, limit=None):
-    digest = hashlib.sha256()
-    for block in head_chunks(path, limit):
-        digest.update(block)
-    return digest.hexdigest()
 
 
 def pattern_windows(text, m):

@@ -9,11 +9,33 @@ import shutil
 import tempfile
 from pathlib import Path
 
-from . import records, runner, texts
-from .errors import UsageError
-from .folder import REPLAY, Folder, read_manifest, read_sweep
-from .messages import show, visible_text
-from .modes import PATTERN_FILE, RESULT_FILE, TEXT_FILE, Mode
+from ..errors import UsageError
+from ..messages import show, visible_text
+from ..model import texts
+from ..model.modes import PATTERN_FILE, RESULT_FILE, TEXT_FILE, Mode
+from ..process import seekmark
+from ..store.csv_rows import csv_bytes
+from ..store.layout import REPLAY
+from ..store.manifest import Folder, read_manifest
+from ..store.reader import read_sweep
+from ..store.text_files import file_sha256, head_chunks, write_chunks
+
+NAME = "replay"
+
+
+def declare(commands):
+    again = commands.add_parser(NAME, help="re-run every recorded text and pattern")
+    again.add_argument("folder", metavar="DIR", help="folder of an earlier sweep")
+    again.add_argument("--programs", metavar="DIR", help="folder of seekmark to replay with")
+    again.add_argument("--quiet", action="store_true", help="print only warnings and errors")
+
+
+def handles(options):
+    return options.command == NAME
+
+
+def execute(options, script_dir, _argv, reporter):
+    return replay(options.folder, options.programs, script_dir, reporter)
 
 COLUMNS = ["run", "mode", "series", "n", "m", "repeat", "recorded_count", "replayed_count",
            "recorded_match", "replayed_match", "verdict", "message"]
@@ -48,7 +70,7 @@ class TextSource:
         kept = self.kept(row)
         target = self.work / TEXT_FILE
         if kept is not None:
-            digest, argument = texts.file_sha256(kept), str(kept.resolve())
+            digest, argument = file_sha256(kept), str(kept.resolve())
         elif mode is Mode.BINARY:
             return None, ("binary-mode texts were not kept; run the sweep with --keep-texts "
                           "to replay them")
@@ -58,19 +80,19 @@ class TextSource:
                 return None, "meta.json holds no seed for this text"
             if n > shutil.disk_usage(self.work).free:
                 return None, "the text needs more disk space than is free"
-            _, digest = texts.write_chunks(target, mode.text_chunks(seed, n, row["sigma"]))
+            _, digest = write_chunks(target, mode.text_chunks(seed, n, row["sigma"]))
             argument = target.name
         else:
             path = Path(row["text"])
             if not path.is_file():
                 return None, "%s is not a readable file" % row["text"]
             try:
-                digest, argument = texts.file_sha256(path, n), row["text"]
+                digest, argument = file_sha256(path, n), row["text"]
                 if digest == recorded and path.stat().st_size > n:
                     if n > shutil.disk_usage(self.work).free:
                         return None, "the text needs more disk space than is free"
                     # seekmark searches a whole file: a copy of its first n bytes.
-                    texts.write_chunks(target, texts.head_chunks(path, n))
+                    write_chunks(target, head_chunks(path, n))
                     argument = target.name
             except OSError as error:
                 return None, "cannot read %s: %s" % (row["text"], error.strerror or error)
@@ -92,7 +114,7 @@ def check_replay_file(folder):
 def replay_run(program, environment, work, row, argument):
     pattern = texts.decode_pattern(row["pattern"], row["pattern_encoding"] or "text")
     (work / PATTERN_FILE).write_bytes(pattern)
-    return runner.run_seekmark(program, ["s", argument, PATTERN_FILE, RESULT_FILE], work,
+    return seekmark.run_seekmark(program, ["s", argument, PATTERN_FILE, RESULT_FILE], work,
                                environment)
 
 
@@ -100,7 +122,7 @@ def replay(folder, programs, script_dir, reporter):
     folder = Path(folder)
     meta, rows = read_sweep(folder, need_meta=True)
     listed = check_replay_file(folder)
-    program, _ = runner.recorded_seekmark(programs, script_dir, meta, folder, "replay")
+    program, _ = seekmark.recorded_seekmark(programs, script_dir, meta, folder, "replay")
     try:
         work = Path(tempfile.mkdtemp(prefix=".replay-", dir=folder))
     except OSError as error:
@@ -111,7 +133,7 @@ def replay(folder, programs, script_dir, reporter):
     finally:
         shutil.rmtree(work, ignore_errors=True)   # made by mkdtemp above: only ours
     target = Folder(folder, listed)
-    target.replace(REPLAY, records.csv_bytes(COLUMNS, results))
+    target.replace(REPLAY, csv_bytes(COLUMNS, results))
     for result in results:
         if result["verdict"] in ("differs", "failed"):
             show(visible_text("run %(run)s (%(series)s n=%(n)s m=%(m)s repeat %(repeat)s): "
@@ -131,7 +153,7 @@ def replay(folder, programs, script_dir, reporter):
 
 
 def replay_rows(folder, meta, rows, program, work, reporter):
-    environment = runner.child_environment(program)
+    environment = seekmark.child_environment(program)
     source = TextSource(folder, meta, work)
     results, tally = [], {"same": 0, "differs": 0, "failed": 0, "skipped": 0}
     done = [row for row in rows if row["count"] != ""]

@@ -1,4 +1,5 @@
-"""`seekmark-sweep run`: the plan's points, one seekmark run at a time.
+"""The engine of `run` and `run --resume`: the plan's points, one seekmark run
+at a time, into a sweep folder.
 
 Runs go one at a time: a waiting seekmark spins a core until the next calendar
 second, which would skew the time of a run beside it. Each generated text is
@@ -7,23 +8,29 @@ repeats; every run gets its own pattern file there. OUT/work is scratch, removed
 the end; --keep-texts copies the texts into OUT/texts. Every file written in OUT
 is listed in its manifest first."""
 
-import datetime
 import hashlib
 import os
 import shlex
 import shutil
 import statistics
 import time
-from pathlib import Path
 
-from . import charts, latex, plan as plans, records, runner, signals, stats, texts
-from .errors import SweepError
-from .folder import (META, RUN_COLUMNS, RUNS, SUMMARY, TEXTS, WORK, as_written, inside,
-                     remove_scratch)
-from .messages import files_written, show
-from .modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
-from .points import summarize
-from .version import version
+from ..errors import SweepError
+from ..export import outputs
+from ..export.files import export, exports_of
+from ..export.table import plain_table
+from ..messages import files_written, show
+from ..model import plan as plans, stats, texts
+from ..model.modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
+from ..store import host
+from ..store.csv_rows import csv_bytes
+from ..store.layout import META, RUNS, TEXTS, WORK
+from ..store.meta import meta_bytes
+from ..store.manifest import remove_scratch
+from ..store.runs import RUN_COLUMNS, RunWriter, as_written
+from ..store.text_files import file_sha256, write_chunks
+from ..version import version
+from . import seekmark, signals
 
 
 class Text:
@@ -48,7 +55,7 @@ class Sweep:
         self.reporter = reporter
         self.out = folder.path
         self.work = self.out / WORK
-        self.environment = runner.child_environment(program)
+        self.environment = seekmark.child_environment(program)
         self.rows, self.generated, self.failed = [], [], 0
         self.timeout = options.timeout
         self.full = full or plan
@@ -76,7 +83,7 @@ class Sweep:
         path = self.work / TEXT_FILE
         seed = mode.text_seed(self.seed, series.sigma, n)
         began = time.perf_counter()
-        size, digest = texts.write_chunks(path, mode.text_chunks(seed, n, series.sigma))
+        size, digest = write_chunks(path, mode.text_chunks(seed, n, series.sigma))
         seconds = time.perf_counter() - began
         entry = {"mode": mode.value, "series": series.label, "n": n, "sigma": series.sigma,
                  "seed": seed, "sha256": digest, "seconds": round(seconds, 4),
@@ -136,13 +143,13 @@ class Sweep:
         if mode.writes_pattern:
             written, why = self.pattern_for(point, text, repeat)
             if written is None:
-                row.update(exit_status="", message=why, utc_start=runner.utc_now(),
-                           utc_end=runner.utc_now())
+                row.update(exit_status="", message=why, utc_start=seekmark.utc_now(),
+                           utc_end=seekmark.utc_now())
                 return row
             (self.work / PATTERN_FILE).write_bytes(written)
         arguments = mode.arguments(text.argument if text else "", point.n, point.m,
                                    point.words)
-        result = runner.run_seekmark(self.program, arguments, self.work, self.environment,
+        result = seekmark.run_seekmark(self.program, arguments, self.work, self.environment,
                                      self.timeout)
         row.update({key: result[key] for key in ("exit_status", "message", "utc_start",
                                                  "utc_end")})
@@ -158,7 +165,7 @@ class Sweep:
             produced = self.work / "temp_file_text"
             n = produced.stat().st_size
             row["n"] = n
-            row["text_sha256"] = texts.file_sha256(produced)
+            row["text_sha256"] = file_sha256(produced)
             if self.options.keep_texts:
                 row["text"] = self.keep(produced, "binary-n%d-m%d-r%d-%d.txt" % (
                     point.n, point.m, repeat, len(self.rows)))
@@ -218,41 +225,10 @@ def clock(seconds):
     return "%d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
 
 
-def rebuild(folder, runs, options, reporter, host_of, note=None):
-    """summary.csv, the points' warnings and the charts, from the rows of runs.csv;
-    host_of(point fields) names the host that ran a point, and note, when given, is
-    said under the charts' titles. Gives (summary rows, files written, and per
-    point its label, its number of outliers and its number of runs)."""
-    out = folder.path
-    points = summarize(runs)
-    rows = records.summary_rows([(fields, pooled) for fields, pooled, _ in points])
-    for row, (fields, _, _) in zip(rows, points):
-        row["host"] = host_of(fields)
-    folder.replace(SUMMARY, records.csv_bytes(records.SUMMARY_COLUMNS, rows))
-    files = [out / RUNS, out / SUMMARY]
-    labelled = [("%s n=%s %s" % (fields["series"], fields["n"], "m=%s" % fields["m"]
-                                 if fields["m"] != "" else "%s words" % fields["word_count"]),
-                 pooled) for fields, pooled, _ in points]
-    for warning in stats.point_warnings(labelled):
-        reporter.warn(warning)
-    spread = [(label, pooled["outliers"], pooled["good"]) for label, pooled in labelled]
-    if not options.no_charts:
-        date = datetime.date.today().isoformat()
-        for kind, (name, _, _) in charts.CHARTS.items():
-            text = charts.chart_script(kind, name, points, options.repeat, date, note=note)
-            if text is None:
-                continue
-            made, problem = charts.draw(folder, name, text)
-            files += made
-            if problem:
-                reporter.warn(problem)
-    return rows, files, spread
-
-
 def end_warnings(reporter, spread, cores):
     """The outlier warning, which names the load as a likely cause when it applies,
     or else the load warning alone; gives the load average at the end."""
-    load = records.load_average()
+    load = host.load_average()
     said = stats.outlier_warning(spread, load, cores)
     if said:
         reporter.warn(said)
@@ -261,43 +237,6 @@ def end_warnings(reporter, spread, cores):
         if said:
             reporter.warn("at the end, " + said)
     return load
-
-
-# Each --export-KIND and how it renders the end table.
-EXPORTS = {"markdown": records.markdown_table, "json": records.json_table,
-           "latex": latex.latex_table}
-
-
-def exports_of(options):
-    """The exports asked for, {kind: absolute path, or the name of one inside --out},
-    as meta.json records them: a resumed sweep, wherever its folder now is, writes
-    those inside it again."""
-    found = {}
-    for kind in EXPORTS:
-        name = getattr(options, "export_" + kind, None)
-        if name:
-            path = Path(name).parent.resolve() / Path(name).name
-            found[kind] = path.name if inside(path, options.out) else str(path)
-    return found
-
-
-def export(folder, options, rows, note=None):
-    """The end table as --export-markdown, --export-json and --export-latex ask;
-    gives the files written."""
-    files = []
-    for kind, render in EXPORTS.items():
-        path = getattr(options, "export_" + kind)
-        if path:
-            text = render(rows)
-            if note and render is records.markdown_table:
-                text += "\n" + records.markdown_cell(note) + "\n"
-            if inside(path, folder.path):
-                folder.record(Path(path).name)
-                records.write_text(path, text)
-            else:
-                records.write_export(path, text)
-            files.append(path)
-    return files
 
 
 def finish(sweep, options, meta, stopped):
@@ -309,40 +248,40 @@ def finish(sweep, options, meta, stopped):
         # whole sweep runs them.
         order = sorted(range(len(sweep.rows)), key=lambda k: sweep.order(sweep.keys[k]))
         sweep.rows = [sweep.rows[k] for k in order]
-        folder.replace(RUNS, records.csv_bytes(RUN_COLUMNS, sweep.rows))
-    rows, files, spread = rebuild(folder, sweep.rows, options, reporter,
+        folder.replace(RUNS, csv_bytes(RUN_COLUMNS, sweep.rows))
+    rows, files, spread = outputs.rebuild(folder, sweep.rows, options, reporter,
                                   lambda fields: meta.get("host", ""))
     meta["load_average_end"] = end_warnings(reporter, spread, meta["cores"])
     known = {(entry["mode"], entry["n"], entry["sigma"]) for entry in sweep.generated}
     earlier = [entry for entry in meta.get("texts") or [] if (entry["mode"], entry["n"],
                                                               entry["sigma"]) not in known]
-    meta.update(finished_utc=runner.utc_now(), interrupted=stopped is not None,
+    meta.update(finished_utc=seekmark.utc_now(), interrupted=stopped is not None,
                 stopped_by=stopped, runs=len(sweep.rows), failed_runs=sweep.failed,
                 texts=earlier + sweep.generated)
-    folder.replace(META, records.meta_bytes(meta))
+    folder.replace(META, meta_bytes(meta))
     files.append(out / META)
     files += export(folder, options, rows)
     files += sorted((out / TEXTS).glob("*")) if (out / TEXTS).is_dir() else []
-    return records.plain_table(rows) + "\n" + files_written(files)
+    return plain_table(rows) + "\n" + files_written(files)
 
 
 def input_digests(plan, dictionary):
     """The SHA-256 of each file the plan reads (the user's texts and the dictionary),
     as meta.json records them: a resume reads only files that still match."""
-    return {"text_files": [{"path": path, "sha256": texts.file_sha256(path)}
+    return {"text_files": [{"path": path, "sha256": file_sha256(path)}
                            for path in sorted(plan.text_sizes)],
-            "dictionary_sha256": texts.file_sha256(dictionary) if dictionary else None}
+            "dictionary_sha256": file_sha256(dictionary) if dictionary else None}
 
 
 def start_meta(options, plan, program, seed, argv, shard=None):
     """meta.json at the start; plan is the whole plan, shard {k, n, points} when
     this sweep runs one shard of it."""
-    sha256, version_line = runner.program_facts(program, options.out)
+    sha256, version_line = seekmark.program_facts(program, options.out)
     meta = {"tool": "seekmark-sweep", "version": version(), "command_line": argv,
             "command": shlex.join(argv), "seekmark": str(program),
             "seekmark_sha256": sha256, "seekmark_version": version_line,
-            **records.host_facts(), "load_average_start": records.load_average(),
-            "started_utc": runner.utc_now(),
+            **host.host_facts(), "load_average_start": host.load_average(),
+            "started_utc": seekmark.utc_now(),
             "seeds": {"sweep": seed,
                       "texts": "SEED:text:MODE:SIGMA:N (SHAKE-128, see the texts list)",
                       "patterns": "random.Random('SEED:pattern:MODE:SIGMA-or-PATH:N:M:REPEAT'), "
@@ -359,9 +298,9 @@ def resume_meta(meta, options, kept):
     """The recorded meta.json of a sweep that goes on: the same, plus this resume."""
     meta = dict(meta)
     meta["resumed"] = (meta.get("resumed") or []) + [
-        {"host": records.host_facts()["host"], "cpu_model": records.cpu_model(),
-         "started_utc": runner.utc_now(), "kept_runs": kept}]
-    meta.update(timeout=options.timeout, load_average_start=records.load_average(),
+        {"host": host.host_facts()["host"], "cpu_model": host.cpu_model(),
+         "started_utc": seekmark.utc_now(), "kept_runs": kept}]
+    meta.update(timeout=options.timeout, load_average_start=host.load_average(),
                 exports=exports_of(options))
     meta.setdefault("cores", None)
     return meta
@@ -379,8 +318,8 @@ def sweep_and_finish(sweep, options, meta):
             folder.make_folder(WORK)
             if options.dictionary:
                 shutil.copyfile(options.dictionary, sweep.work / "dictionary.txt")
-            folder.replace(META, records.meta_bytes(meta))
-            writer = records.RunWriter(folder, sweep.rows if sweep.resumed else None)
+            folder.replace(META, meta_bytes(meta))
+            writer = RunWriter(folder, sweep.rows if sweep.resumed else None)
         sweep.run(writer)
     except KeyboardInterrupt as stop:
         sweep.reporter.clear()

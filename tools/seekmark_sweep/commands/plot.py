@@ -7,11 +7,33 @@ import os
 import tempfile
 from pathlib import Path
 
-from . import charts
-from .errors import UsageError
-from .folder import read_sweep
-from .messages import files_written, show, visible, visible_text
-from .points import summarize
+from ..errors import UsageError
+from ..export import charts
+from ..messages import files_written, show, visible, visible_text
+from ..model.points import summarize
+from ..store.reader import read_sweep
+
+NAME = "plot"
+
+
+def declare(commands):
+    plot = commands.add_parser(NAME, help="draw several sweeps in one chart")
+    plot.add_argument("folders", metavar="DIR", nargs="+", help="folders of earlier sweeps")
+    plot.add_argument("--out", required=True, metavar="FILE",
+                      help="chart file; FILE.png, FILE.svg and FILE.gp are written")
+    plot.add_argument("--force", action="store_true", help="replace existing chart files")
+    plot.add_argument("--against", choices=tuple(charts.CHARTS), default="m",
+                      help="x axis: m (comparisons per alignment, default), n (growth, "
+                           "log-log), sigma (nanoseconds per comparison) or ratio (measured "
+                           "against expected, per point)")
+
+
+def handles(options):
+    return options.command == NAME
+
+
+def execute(options, _script_dir, _argv, reporter):
+    return plot_folders(options.folders, options.out, options.against, options.force, reporter)
 
 
 def chart_target(out, force):
@@ -72,4 +94,3 @@ def plot_folders(folders, out, against, force, reporter):
         reporter.warn(problem)
         return 1
     return 0
-

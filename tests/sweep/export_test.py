@@ -1,0 +1,388 @@
+"""Unit tests of what a sweep is exported as: the end table in text, Markdown,
+JSON and LaTeX (compiled by pdflatex when it is installed), and the charts.
+
+  python3 export_test.py [Class ...]
+"""
+
+import json
+import random
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+import support  # noqa: F401  pylint: disable=unused-import  (puts the package on the path)
+
+# pylint: disable=wrong-import-position
+from seekmark_sweep.export import as_json, as_latex, as_markdown, charts
+from seekmark_sweep.export.table import plain_table
+from seekmark_sweep.model import points
+from seekmark_sweep.process import seekmark
+from seekmark_sweep.store.summary import summary_rows
+
+
+class Reports(unittest.TestCase):
+    def test_seekmark_reports(self):
+        cases = [
+            (b">>abd<<\nMATCH AT BYTE 4\n8 0\n", (b"abd", 4, 8, 0)),
+            (b">>a b<<\nNO MATCH\n6 12\n", (b"a b", 0, 6, 12)),
+            (b">><<\nMATCH AT BYTE 1\n0 0\n", (b"", 1, 0, 0)),
+            (b">>x\xff<<\nNO MATCH\n3 1\n", (b"x\xff", 0, 3, 1)),
+            (b">>abd<<\nNO MATCH\n", None),
+            (b"", None),
+            (b">>abd<<\nNO MATCH\n8 0\nextra\n", None),
+            # The Windows build's lines end in CR LF.
+            (b">>abd<<\r\nMATCH AT BYTE 7\r\n13 0\r\n", (b"abd", 7, 13, 0)),
+            (b">>abd<<\r\nNO MATCH\r\n8\r 0\r\n", None),
+        ]
+        for output, expected in cases:
+            with self.subTest(output=output):
+                self.assertEqual(seekmark.parse_report(output), expected)
+
+    def test_runs_become_points_and_the_table(self):
+        rows = [
+            {"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
+             "word_count": "", "count": "30", "alignments": "20", "milliseconds": "1",
+             "expected_per_alignment": "1.75", "exit_status": "0"},
+            {"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
+             "word_count": "", "count": "", "alignments": "", "milliseconds": "",
+             "expected_per_alignment": "", "exit_status": "1"},
+            {"mode": "words", "series": "t, words", "n": "100", "m": "9", "sigma": "",
+             "word_count": "2", "count": "50", "alignments": "40", "milliseconds": "2",
+             "expected_per_alignment": "1.25", "exit_status": "0"},
+            {"mode": "words", "series": "t, words", "n": "100", "m": "13", "sigma": "",
+             "word_count": "2", "count": "70", "alignments": "40", "milliseconds": "3",
+             "expected_per_alignment": "1.5", "exit_status": "0"},
+        ]
+        summary = points.summarize(rows)
+        self.assertEqual(len(summary), 2)
+        # Two texts of the same name in different folders are different points.
+        other = [dict(rows[2], text="/a/t"), dict(rows[3], text="/b/t")]
+        self.assertEqual(len(points.summarize(other)), 2)
+        fields, pooled, _ = summary[1]
+        self.assertEqual((fields["m"], fields["word_count"]), ("", 2))
+        self.assertAlmostEqual(pooled["comparisons_per_alignment"], 1.5)
+        self.assertAlmostEqual(pooled["m_mean"], 11)
+        table = summary_rows([(f, p) for f, p, _ in summary])
+        self.assertEqual(table[0]["failures"], 1)
+        plain = plain_table(table).splitlines()
+        self.assertEqual(len(plain), 3)
+        self.assertIn("1.5000", plain[1])
+        self.assertIn("2 words", plain[2])
+        markdown = as_markdown.end_table(table).splitlines()
+        self.assertEqual(len(markdown), 4)
+        self.assertTrue(all(line.count("|") == 12 for line in markdown))
+
+    def test_markdown_keeps_a_hostile_name_in_its_cell_as_plain_text(self):
+        name = "we\nird|`$x` *b* <i>\u202e\x1b[31m"
+        row = {"series": name, "n": 10, "m": 3, "runs": 1, "failures": 0, "ms_median": 1,
+               "ms_min": 1, "ms_max": 1, "ms_mad": 0, "comparisons_per_alignment": 1.5,
+               "expected_per_alignment": 1.5, "ratio": 1.0}
+        # The end table, and the note of a merge that names hosts and CPU models.
+        for text, lines, bars in [(as_markdown.end_table([row]), 3, 12),
+                                  (as_markdown.markdown_cell("Note: " + name), 1, 0)]:
+            with self.subTest(text=text):
+                self.assertEqual(len(text.splitlines()), lines)
+                body = text.splitlines()[-1]
+                self.assertEqual(len(re.findall(r"(?<!\\)\|", body)), bars)
+                self.assertNotRegex(body, r"(?<!\\)[`*<$]|[\x00-\x1f\u202e]")
+                self.assertIn(r"we\\x0aird", body)
+
+    def test_the_json_table_is_utf8_that_gives_back_a_name_that_is_not(self):
+        name = "bad\udcff.txt"     # the byte 0xff of a file name, as read back
+        text = as_json.end_table([{"series": name, "n": 10, "ratio": ""}])
+        self.assertEqual(json.loads(text.encode("utf-8").decode("utf-8")),
+                         [{"series": name, "n": 10, "ratio": None}])
+
+
+def summary_row(series, **changes):
+    row = {"mode": "text", "series": series, "n": 1000, "m": 4, "sigma": "",
+           "word_count": "", "runs": 5, "failures": 0, "ms_median": 12.5, "ms_min": 10,
+           "ms_max": 147, "ms_mad": 1.5, "outliers": 1, "ns_per_comparison": 1.25,
+           "alignments": 997,
+           "comparisons_per_alignment": 1.0345, "expected_per_alignment": 1.0301,
+           "ratio": 1.0043}
+    row.update(changes)
+    return row
+
+
+HOSTILE_NAMES = ["& % $ # _ { } ~ ^ \\", "a--b---c ,,x `` '' !` ?` << >> | \"q\"",
+                 "\\input{secret}", "\\immediate\\write18{touch pwned}", "tab\there\nline",
+                 "not utf-8 \udc80\udcff", "é中 σ=2", "}{", "\\", "{", "^^5c", "~/x", "%\\end",
+                 "\\catcode`\\&=11", "\\def\\x{y}\\x", "$x^2$", "\x00\x7f"]
+
+
+def unescaped(text):
+    """The inverse of as_latex.escaped, to show that nothing is lost."""
+    tokens = sorted(((value, key) for key, value in as_latex.PRINTED.items()),
+                    key=lambda pair: -len(pair[0]))
+    out, at = [], 0
+    while at < len(text):
+        boxed = re.match(r"\\fbox\{\\ttfamily (U\+)?([0-9A-F]+)\}", text[at:])
+        if boxed:
+            code = int(boxed.group(2), 16)
+            out.append(chr(code) if boxed.group(1) or code < 0x80 else chr(0xDC00 + code))
+            at += boxed.end()
+            continue
+        for value, key in tokens:
+            if text.startswith(value, at):
+                out.append(key)
+                at += len(value)
+                break
+        else:
+            out.append(text[at])
+            at += 1
+    return "".join(out)
+
+
+class Latex(unittest.TestCase):
+    def test_names_are_printed_as_they_are_and_never_run(self):
+        commands = {r"\&", r"\%", r"\$", r"\#", r"\_", r"\{", r"\}", r"\textasciitilde",
+                    r"\textasciicircum", r"\textbackslash", r"\textless", r"\textgreater",
+                    r"\textbar", r"\textquotesingle", r"\textasciigrave", r"\sigma",
+                    r"\fbox", r"\ttfamily", r"\char"}
+        rng = random.Random(8)
+        alphabet = "&%$#_{}~^\\<>|\"'`-,!?σé\n\t\x00\udc80 azAZ09=/."
+        names = HOSTILE_NAMES + ["".join(rng.choice(alphabet) for _ in range(12))
+                                 for _ in range(300)]
+        for name in names:
+            with self.subTest(name=name):
+                text = as_latex.escaped(name)
+                self.assertEqual(unescaped(text), name)
+                self.assertTrue(all(0x20 <= ord(c) < 0x7f for c in text), text)
+                self.assertTrue(set(re.findall(r"\\[A-Za-z]+|\\.", text)) <= commands, text)
+                bare = re.sub(r"\\[{}]", "", text)
+                self.assertEqual(bare.count("{"), bare.count("}"), text)
+                self.assertNotIn("--", text)
+                # Not even those that OT1 fonts print as other glyphs (< as ¡).
+                self.assertNotRegex(re.sub(r"\\.|\$\\sigma\$", "", text),
+                                    r"[&%#_^~$<>|\"'`]")
+
+    def test_numbers_are_aligned_right_and_ranges_get_dashes(self):
+        cases = [("12.5", "12.5"), ("-", "--"), ("10-147", "10--147"),
+                 ("0.9876", "0.9876"), ("7 words", "7 words"), ("1e+06", "1e+06")]
+        for cell, expected in cases:
+            with self.subTest(cell=cell):
+                self.assertEqual(as_latex.number_cell(cell), expected)
+        table = as_latex.end_table([summary_row("σ=2", mode="uniform", sigma=2),
+                                   summary_row("x, words", m="", word_count=7,
+                                               ms_median="", ms_min="", ms_max="",
+                                               ms_mad="")])
+        lines = table.splitlines()
+        self.assertIn(r"\begin{tabular}{lrrrrrrrrrr}", lines)
+        self.assertEqual([line for line in lines if line.endswith("rule")],
+                         [r"\toprule", r"\midrule", r"\bottomrule"])
+        self.assertIn(r"$\sigma$=2 & 1000 & 4 & 5 & 0 & 12.5 & 10--147 & 1.5 & 1.0345 & 1.0301 "
+                      r"& 1.0043 \\", lines)
+        self.assertIn(r"x,{} words & 1000 & 7 words & 5 & 0 & -- & -- & -- & 1.0345", table)
+
+    def test_a_paper_compiles_the_table(self):
+        pdflatex = shutil.which("pdflatex")
+        if not pdflatex:
+            self.skipTest("pdflatex is not installed (Debian: texlive-latex-recommended)")
+        rows = [summary_row(name) for name in HOSTILE_NAMES]
+        rows.append(summary_row("dictionary.txt, words", mode="words", m="", word_count=7,
+                                failures=5, ms_median="", ms_min="", ms_max="",
+                                comparisons_per_alignment="", ratio=""))
+        with tempfile.TemporaryDirectory() as folder:
+            place = Path(folder)
+            (place / "table.tex").write_text(as_latex.end_table(rows), encoding="ascii")
+            # If a name became \input{secret}, this would stop the compilation.
+            (place / "secret.tex").write_text("\\errmessage{a name was run}\n")
+            (place / "paper.tex").write_text(
+                "\\documentclass{article}\n\\usepackage{booktabs}\n\\tracinglostchars=2\n"
+                "\\begin{document}\n\\input{table}\n\\end{document}\n")
+            # Shell escape on, so that a \write18 that got through would run.
+            done = subprocess.run([pdflatex, "-shell-escape", "-interaction=nonstopmode",
+                                   "-halt-on-error", "paper.tex"], cwd=place,
+                                  capture_output=True, check=False, timeout=120)
+            log = (place / "paper.log").read_text(encoding="latin-1")
+            self.assertEqual(done.returncode, 0, log[-3000:])
+            self.assertTrue((place / "paper.pdf").is_file())
+            self.assertNotIn("Missing character", log)
+            self.assertFalse((place / "pwned").exists())
+
+
+class Charts(unittest.TestCase):
+    def summary(self, ns, sigmas=(2,), ms=3, lengths=(4,)):
+        rows = []
+        for sigma in sigmas:
+            for n in ns:
+                for m in lengths:
+                    rows.append({"mode": "uniform", "series": "σ=%d" % sigma, "n": str(n),
+                                 "m": str(m), "sigma": str(sigma), "word_count": "",
+                                 "count": str(2 * n), "alignments": str(n),
+                                 "milliseconds": str(ms), "expected_per_alignment": "1.875",
+                                 "exit_status": "0"})
+        return points.summarize(rows)
+
+    def test_each_chart_needs_its_axis_to_vary(self):
+        cases = [(self.summary([1000]), ()),
+                 (self.summary([1000], lengths=(4, 8)), ("m", "ratio")),
+                 (self.summary([1000, 10000]), ("n", "ratio"))]
+        for summary, drawn in cases:
+            for kind in charts.CHARTS:
+                with self.subTest(kind=kind, drawn=drawn):
+                    script = charts.chart_script(kind, "c", summary, 3, "2026-01-01")
+                    self.assertEqual(script is not None, kind in drawn)
+        self.assertIsNotNone(charts.chart_script("sigma", "c", self.summary([10], (2, 4), ms=10),
+                                                3, "d"))
+        # Times under 10 ms are mostly the clock's granularity: not charted.
+        self.assertIsNone(charts.chart_script("sigma", "c", self.summary([10], (2, 4), ms=9),
+                                             3, "d"))
+
+    def test_growth_chart_gives_the_slope_and_writes_both_formats(self):
+        script = charts.chart_script("n", "growth", self.summary([1000, 10000, 100000]), 3,
+                                    "2026-01-01")
+        self.assertIn("slope 1.00", script)
+        self.assertIn("'growth' . \".\" . format", script)
+        self.assertIn('"png svg"', script)
+        self.assertIn("3 repeats", script)
+        self.assertIn("n=10³, 10⁴, 10⁵", script)
+        # Several sweeps drawn together: each one's repeats.
+        self.assertIn("1, 3 repeats", charts.title("T", self.summary([10]), {3, 1}, "d"))
+        self.assertIn("1 repeat —", charts.title("T", self.summary([10]), {1}, "d"))
+        self.assertNotIn("repeat", charts.title("T", self.summary([10]), set(), "d"))
+
+    def test_growth_chart_draws_at_most_a_dozen_series_and_says_what_it_left_out(self):
+        # 3 alphabets of 10 lengths: 30 series, of which the first and last are drawn.
+        summary = self.summary([1000, 10000], sigmas=(2, 4, 16), lengths=range(1, 11))
+        script = charts.chart_script("n", "growth", summary, 3, "2026-01-01")
+        self.assertEqual(len(set(re.findall(r"\$count(\d+) ", script))), charts.MAX_SERIES)
+        self.assertIn("title 'σ=2, m=1'", script)
+        self.assertIn("title 'σ=16, m=10'", script)
+        self.assertIn("more series than one chart shows", script)
+        self.assertIn("and 15 more", script)
+        # Up to the limit, every series is drawn and nothing is said.
+        few = charts.chart_script("n", "growth", self.summary([1000, 10000], sigmas=(2, 4),
+                                                              lengths=range(1, 7)), 3, "d")
+        self.assertNotIn("more series", few)
+
+    def mixed(self):
+        """σ=2 at two n and two m, one failed point, a point of 0 ms, a worst case."""
+        rows = []
+        for n, m, ms, counts in ((10**5, 4, 0, (150000, 160000)), (10**5, 8, 12, (170000,) * 2),
+                                 (10**6, 4, 30, (1500000, 1700000)),
+                                 (10**6, 8, 40, (1800000, 1900000))):
+            for repeat, count in enumerate(counts, start=1):
+                rows.append({"mode": "uniform", "series": "σ=2", "n": str(n), "m": str(m),
+                             "sigma": "2", "word_count": "", "count": str(count),
+                             "alignments": str(n - m + 1), "repeat": str(repeat),
+                             "milliseconds": str(ms + repeat), "exit_status": "0",
+                             "expected_per_alignment": "1.9"})
+        rows.append({"mode": "uniform", "series": "σ=16", "n": "100000", "m": "4",
+                     "sigma": "16", "word_count": "", "count": "", "alignments": "",
+                     "milliseconds": "", "expected_per_alignment": "", "exit_status": "1"})
+        for n in (10**5, 10**6):
+            rows.append({"mode": "worst-case", "series": "worst case", "n": str(n), "m": "4",
+                         "sigma": "", "word_count": "", "count": str(4 * (n - 3)),
+                         "alignments": str(n - 3), "milliseconds": "0", "exit_status": "0",
+                         "expected_per_alignment": "4"})
+        return points.summarize(rows)
+
+    def test_chart_rules(self):
+        summary = self.mixed()
+        scripts = {kind: charts.chart_script(kind, kind, summary, 2, "d") for kind in charts.CHARTS}
+        # The sigma chart needs two σ with times of 10 ms or more: σ=16 failed.
+        self.assertIsNone(scripts.pop("sigma"))
+        for kind, script in scripts.items():
+            with self.subTest(kind=kind):
+                self.assertIsNotNone(script)
+                colours = re.findall(r'lc rgb "#([0-9a-f]{6})"', script)
+                self.assertTrue(colours)
+                for colour in colours:
+                    red, green, blue = (int(colour[k:k + 2], 16) for k in (0, 2, 4))
+                    # Dark enough to read on white (a yellow never is).
+                    self.assertLess(0.299 * red + 0.587 * green + 0.114 * blue, 160, colour)
+                # Every failed point is named under the chart.
+                self.assertIn("failed: σ=16 n=10⁵ m=4", script)
+                if kind != "ratio":
+                    self.assertRegex(script, r"yerror(bars|lines)")
+        growth = scripts["n"]
+        # The title names what is drawn: σ=2 and the worst case, not σ=16.
+        title = growth.split("multiplot layout 1,2 title ", 1)[1].splitlines()[0]
+        self.assertIn("σ=2", title)
+        self.assertIn("worst case", title)
+        self.assertNotIn("16", title)
+        self.assertIn("0 ms on a log axis: worst case n=10⁵ m=4, worst case n=10⁶ m=4",
+                      growth)
+        # One n range for both panels, set before them; decades as powers of ten.
+        self.assertEqual(growth.count("set xrange"), 1)
+        self.assertLess(growth.index("set xrange"), growth.index("set multiplot"))
+        self.assertIn("'10⁵' 100000.0", growth)
+        self.assertNotIn("e+", growth.split("$count1")[0])
+        # Headroom: every drawn value lies strictly inside the y range.
+        per_alignment = scripts["m"]
+        low, high = map(float, re.search(r"set yrange \[(.*?):(.*?)\]",
+                                         per_alignment).groups())
+        block = per_alignment.split("$point1 << EOD\n")[1].split("EOD")[0]
+        values = [float(value) for line in block.splitlines() for value in line.split()[1:]]
+        self.assertTrue(all(low < value < high for value in values), (low, high, values))
+
+    def test_a_bar_down_to_0_ms_stops_at_the_frame_of_a_log_axis(self):
+        rows = [{"mode": "uniform", "series": "σ=2", "n": str(n), "m": "9", "sigma": "2",
+                 "word_count": "", "count": str(2 * n), "alignments": str(n),
+                 "milliseconds": str(ms), "exit_status": "0", "expected_per_alignment": "2"}
+                for n in (10**6, 10**7) for ms in (0, 5, 6)]
+        script = charts.chart_script("n", "g", points.summarize(rows), 3, "d")
+        block = script.split("$ms1 << EOD\n")[1].split("EOD")[0]
+        lows = [float(line.split()[2]) for line in block.splitlines()]
+        self.assertTrue(all(0 < low < 5 for low in lows), lows)
+
+    def test_a_chart_notes_the_points_it_leaves_out(self):
+        summary = self.summary([10], (2, 4, 8), ms=10) + self.summary([10], (16,), ms=9)
+        script = charts.chart_script("sigma", "s", summary, 3, "d")
+        self.assertIn("left out: median under 10 ms: σ=16 n=10 m=4", script)
+        self.assertIn("σ=2, 4, 8", script)
+        self.assertNotIn("σ=2, 4, 8, 16", script)
+        self.assertEqual(charts.left_out_note([]), None)
+
+    def test_no_chart_from_points_without_data(self):
+        rows = [{"mode": "uniform", "series": "σ=2", "n": "100", "m": "3", "sigma": "2",
+                 "word_count": "", "count": "", "alignments": "", "milliseconds": "",
+                 "expected_per_alignment": "", "exit_status": "1"}]
+        for kind in charts.CHARTS:
+            self.assertIsNone(charts.chart_script(kind, "c", points.summarize(rows), 1, "d"))
+
+    def test_labels_reach_gnuplot_as_single_quoted_text(self):
+        cases = [
+            ('a"b\\c', "'a\"b\\c'"),
+            ("it's", "'it''s'"),
+            ("`touch x` @m $(id)", "'`touch x` @m $(id)'"),
+            ("one\ntwo", "'one' . \"\\n\" . 'two'"),
+            ("tab\there\r", "'tab\\x09here\\x0d'"),
+            ("bad\udcff", "'bad\\xff'"),
+            # A doubled quote that begins a piece would be read as an empty string.
+            ("'q'\n''x", "\"'\" . 'q''' . \"\\n\" . \"'\" . \"'\" . 'x'"),
+        ]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                self.assertEqual(charts.quoted(text), expected)
+
+
+    @unittest.skipUnless(shutil.which("gnuplot"), "gnuplot is not installed")
+    def test_gnuplot_runs_the_script_written_not_what_is_at_its_name_later(self):
+        """Someone who can write in the chart's folder swaps name.gp for a script of
+        their own right after the sweep wrote it."""
+        folder = Path(tempfile.mkdtemp(prefix="seekmark-sweep-unit-"))
+        self.addCleanup(shutil.rmtree, folder)
+        written = charts.replace_file
+
+        def swapped(path, data):
+            written(path, data)
+            Path(path).write_text("system('touch %s')\n" % (folder / "PWNED"))
+        charts.replace_file = swapped
+        try:
+            made, _ = charts.draw(folder, "chart", "set terminal svg\nset output 'chart.svg'\n"
+                                                   "plot x\n")
+        finally:
+            charts.replace_file = written
+        self.assertFalse((folder / "PWNED").exists())
+        self.assertIn(folder / "chart.svg", made)
+        self.assertEqual([path.name for path in folder.glob(".charts-*")], [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,141 @@
+"""`seekmark-sweep run`: a sweep over a grid of n, m and σ into --out DIR, or one
+shard of it; every check that can be made before the first run is made first.
+(`run --resume DIR` is the command of its own in resume.py.)"""
+
+import random
+
+from ..errors import UsageError
+from ..export.files import check_exports
+from ..messages import PROGRAM
+from ..model import axes, plan as plans
+from ..model.modes import Patterns
+from ..options import bounded, output_options, value_list
+from ..process import engine, seekmark
+from ..process.inputs import check_pattern_windows, find_dictionary, readable_texts
+from ..store.outfolder import check_out, make_out
+
+NAME = "run"
+MAX_REPEAT = 100000
+
+
+def declare(commands):
+    run = commands.add_parser(NAME, help="run a sweep into --out DIR")
+    grid_options = run.add_argument_group("axes (lists such as 1,2,8, ranges such as 1..16, "
+                                          "1..64+8 or 1e4..1e8x10)")
+    grid_options.add_argument("--text-lengths", metavar="LIST", type=value_list(axes.text_lengths),
+                              help="text lengths n; for --texts, each text's first n bytes")
+    grid_options.add_argument("--pattern-lengths", metavar="LIST",
+                              type=value_list(axes.pattern_lengths),
+                              help="pattern lengths m, 1..511")
+    grid_options.add_argument("--alphabets", metavar="LIST", type=value_list(axes.alphabets),
+                              help="uniform random texts over σ symbols, σ in 2..256")
+    grid_options.add_argument("--word-counts", metavar="LIST", type=value_list(axes.word_counts),
+                              help="patterns of that many dictionary words (wordbrew), on --texts")
+    grid_options.add_argument("--texts", metavar="FILE", nargs="+",
+                              help="your own texts; patterns are cut from them")
+    grid_options.add_argument("--patterns", choices=[kind.value for kind in Patterns],
+                              help="for --texts: cut (pieces of the text, default) or absent "
+                                   "(a cut piece changed, last byte first, until it occurs "
+                                   "nowhere, so that every run scans the whole text)")
+    grid_options.add_argument("--worst-case", action="store_true",
+                              help="the text a^n with the pattern a^(m-1)b")
+    grid_options.add_argument("--binary", action="store_true",
+                              help="seekmark's binary mode: σ=2 texts and patterns from flipbrew")
+    run.add_argument("--repeat", type=bounded(int, 1, MAX_REPEAT, "a whole number of 1..%d"
+                                              % MAX_REPEAT), metavar="R",
+                     help="runs per point (default 3)")
+    run.add_argument("--seed", metavar="SEED", help="seed of the generated texts and patterns "
+                     "(default: drawn, and recorded in meta.json)")
+    run.add_argument("--out", metavar="DIR", help="output folder")
+    run.add_argument("--shard", metavar="K/N", type=value_list(plans.parse_shard),
+                     help="run only shard K of N of the plan (needs --seed)")
+    run.add_argument("--resume", metavar="DIR",
+                     help="go on with the sweep in DIR from its recorded plan, keeping the "
+                          "runs it recorded")
+    run.add_argument("--force", action="store_true",
+                     help="write into a non-empty --out, removing the files an earlier sweep "
+                          "wrote there (its manifest.json lists them)")
+    run.add_argument("--dry-run", action="store_true", help="print the plan and stop")
+    run.add_argument("--yes", action="store_true",
+                     help="run a plan over 24 hours, or one needing more disk than is free")
+    run.add_argument("--timeout", metavar="SECONDS",
+                     type=bounded(float, 0, 10**7, "a number of seconds from 0 (no limit) "
+                                  "to 10000000"),
+                     help="time limit of one run (default: ten times the longest run the "
+                          "plan expects, at least 60; 0: none)")
+    run.add_argument("--quiet", action="store_true", help="print only warnings and errors")
+    run.add_argument("--keep-texts", action="store_true",
+                     help="keep the generated texts in DIR/texts (binary-mode runs need "
+                          "them to be replayed)")
+    run.add_argument("--programs", metavar="DIR", help="folder of seekmark and its generators")
+    run.add_argument("--dictionary", metavar="FILE",
+                     help="dictionary.txt for --word-counts (`seekmark-setup DIR` copies one "
+                          "into a folder)")
+    output_options(run)
+
+
+def handles(options):
+    return options.command == NAME and options.resume is None
+
+
+def prepare_run(options, script_dir):
+    """Everything that can be checked before the first run, and the plan: gives
+    (plan, program, free disk or None). Changes no file."""
+    if options.patterns and not options.texts:
+        raise UsageError("--patterns needs --texts FILE...: the texts to make patterns from")
+    sizes = readable_texts(options.texts)
+    grid = plans.groups(plans.Axes(text_lengths=options.text_lengths,
+                                   pattern_lengths=options.pattern_lengths,
+                                   alphabets=options.alphabets,
+                                   word_counts=options.word_counts, texts=list(sizes),
+                                   worst_case=options.worst_case, binary=options.binary,
+                                   patterns=Patterns.named(options.patterns or "cut")),
+                        sizes)
+    plan = plans.Plan(grid, options.repeat, options.keep_texts, sizes)
+    check_pattern_windows(plan)
+    program = seekmark.find_seekmark(options.programs, script_dir)
+    seekmark.check_seekmark(program)
+    options.dictionary = (find_dictionary(options.dictionary, program)
+                          if options.word_counts else None)
+    check_exports(options, options.out)
+    free = check_out(options)
+    if options.timeout is None:
+        options.timeout = round(plan.default_timeout())
+    return plan, program, free
+
+
+
+
+def execute(options, script_dir, argv, reporter):
+    if options.out is None:
+        raise UsageError("run needs --out DIR (or --resume DIR)")
+    if options.shard and options.seed is None:
+        raise UsageError("--shard needs --seed S, the same for every shard, so that all "
+                         "shards make the texts and patterns of one study")
+    if options.repeat is None:
+        options.repeat = 3
+    full, program, free = prepare_run(options, script_dir)
+    plan, shard = full, None
+    if options.shard:
+        k, n = options.shard
+        plan, chosen = plans.shard_of(full, k, n)
+        shard = {"k": k, "n": n, "points": chosen}
+    described = plans.describe(plan, free, options.timeout)
+    if shard:
+        described = "shard %d of %d: " % (shard["k"], shard["n"]) + described
+    if options.dry_run:
+        print(described, flush=True)
+        return 0
+    for line in described.split("\n"):
+        reporter.note(line)
+    if reporter.quiet and plan.unreplayable():
+        reporter.warn(plan.unreplayable())
+    refused = plans.refusal(plan, free)
+    if refused and not options.yes:
+        raise UsageError(refused)
+    seed = options.seed if options.seed is not None else \
+        str(random.SystemRandom().randrange(2**32))
+    folder = make_out(options.out)
+    return engine.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter,
+                     full=full, shard=shard)
+

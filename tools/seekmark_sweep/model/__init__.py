@@ -1,0 +1,1 @@
+"""The pure parts of the sweep: no file system, no processes."""

@@ -1,0 +1,58 @@
+"""The inputs a sweep reads besides its plan: the user's texts, the dictionary for
+word-count patterns, and whether a text has a line long enough to cut a pattern
+from. Checked before anything runs."""
+
+from pathlib import Path
+
+from ..errors import UsageError
+from ..model import texts
+from ..model.modes import Mode
+
+
+def readable_texts(paths):
+    """Absolute paths and sizes; refuses a text that cannot be read."""
+    sizes = {}
+    for name in paths or []:
+        path = Path(name)
+        if path.exists() and not path.is_file():
+            # A device or a pipe has no size, and may never end.
+            raise UsageError("the text %s is not a regular file" % name)
+        try:
+            with open(path, "rb") as text:
+                text.read(1)
+            sizes[str(path.resolve())] = path.stat().st_size
+        except OSError as error:
+            raise UsageError("cannot read the text %s: %s" % (name, error.strerror or error))
+    return sizes
+
+
+
+def find_dictionary(given, program):
+    """dictionary.txt for word counts: --dictionary, beside seekmark, in the current
+    folder, installed beside this package, or in the source tree's data folder."""
+    if given:
+        if not Path(given).is_file():
+            raise UsageError("--dictionary %s: no such file" % given)
+        return Path(given).resolve()
+    package = Path(__file__).resolve().parents[1]
+    for candidate in (Path(program).parent / "dictionary.txt", Path("dictionary.txt"),
+                      package.parents[1] / "dictionary.txt",
+                      package.parents[1] / "data" / "dictionary.txt"):
+        if candidate.is_file():
+            return candidate.resolve()
+    raise UsageError("no dictionary.txt found for --word-counts: run `seekmark-setup DIR` to "
+                     "copy it into a folder, or give --dictionary FILE")
+
+
+def check_pattern_windows(plan):
+    """Patterns cut from a text must fit in one of its lines."""
+    for series, n, points in plan.groups:
+        if series.mode is not Mode.TEXT:
+            continue
+        with open(series.path, "rb") as source:
+            content = source.read(n)
+        for point in points:
+            if not texts.has_pattern_window(content, point.m):
+                raise UsageError("%s: no line of %s has %d bytes to cut a pattern from; use "
+                                 "shorter --pattern-lengths" % (point.label, series.path, point.m))
+
