@@ -37,7 +37,7 @@ void BM_LoadText(benchmark::State& state) {
     for (auto _ : state) {
         auto source = inputs::openTextSource(inputs::SearchMode::Natural, textFile().c_str());
         auto text = inputs::loadText(std::move(*source));
-        benchmark::DoNotOptimize(text->bytes.get());
+        benchmark::DoNotOptimize(text->view().data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FILE_SIZE));
 }

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
+#include "platform/growing_bytes.h"
 #include "platform/system.h"
 
 #include <algorithm>
+#include <span>
 
 namespace platform {
 
@@ -10,8 +12,6 @@ namespace {
 
 // The most that one read or write asks for; larger amounts take several.
 constexpr std::size_t LARGEST_TRANSFER = std::size_t{1} << 30;
-// The first buffer for a source of unknown size; it doubles as it fills.
-constexpr std::size_t FIRST_CHUNK = std::size_t{1} << 16;
 
 // Reads until `size` bytes have arrived or the file ends; gives the number
 // read, or -1 when a read fails.
@@ -46,33 +46,14 @@ bool writeAt(int descriptor, std::string_view bytes, std::int64_t offset) {
 }
 
 std::optional<FileBytes> readKnownSize(int descriptor, std::int64_t size) {
-    FileBytes whole{std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size)), size};
-    if (readFully(descriptor, whole.bytes.get(), static_cast<std::size_t>(size)) != size) {
+    const auto bytes = static_cast<std::size_t>(size);
+    GrowingBytes whole(bytes, bytes);
+    const std::span<char> room = whole.room();
+    if (readFully(descriptor, room.data(), room.size()) != size) {
         return std::nullopt;
     }
-    return whole;
-}
-
-std::optional<FileBytes> readToEnd(int descriptor) {
-    std::size_t capacity = FIRST_CHUNK;
-    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == capacity) {
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::copy_n(buffer.get(), size, larger.get());
-            buffer = std::move(larger);
-            capacity *= 2;
-        }
-        const std::int64_t got = readFully(descriptor, buffer.get() + size, capacity - size);
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return FileBytes{std::move(buffer), static_cast<std::int64_t>(size)};
-        }
-        size += static_cast<std::size_t>(got);
-    }
+    whole.grew(room.size());
+    return whole.finish();
 }
 
 } // namespace
@@ -121,7 +102,24 @@ std::optional<FileBytes> readWhole(const InputFile& file) {
     if (facts->regular && facts->size > 0) {
         return readKnownSize(file.descriptor(), facts->size);
     }
-    return readToEnd(file.descriptor());
+    return readToEnd(file.descriptor(), LARGEST_RESERVATION, GROWTH_STEP);
+}
+
+std::optional<FileBytes> readToEnd(int descriptor, std::size_t largestReservation,
+                                   std::size_t step) {
+    GrowingBytes whole(largestReservation, step);
+    for (;;) {
+        const std::span<char> room = whole.room();
+        const std::int64_t got = readFully(descriptor, room.data(), room.size());
+        if (got < 0) {
+            return std::nullopt;
+        }
+        whole.grew(static_cast<std::size_t>(got));
+        // Less than the room holds: the source has ended.
+        if (static_cast<std::size_t>(got) < room.size()) {
+            return whole.finish();
+        }
+    }
 }
 
 std::optional<std::string> readHead(const InputFile& file, std::size_t limit,

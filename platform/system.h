@@ -50,6 +50,18 @@ struct FileFacts {
 // on a system without them.
 [[nodiscard]] bool stopPending();
 
+// Address space for bytes, taken in two stages so that bytes can grow in
+// place: reserveMemory sets aside `size` bytes of addresses without taking
+// memory (nullptr when the system refuses); commitMemory makes `size` bytes
+// from `start` within a reservation readable and writable (false when the
+// system has no memory for them), and a committed page takes memory only
+// once it is written; releaseMemory gives the whole reservation back.
+// Offsets and sizes within a reservation are multiples of 64 KiB, except the
+// end of the last commit.
+[[nodiscard]] char* reserveMemory(std::size_t size);
+[[nodiscard]] bool commitMemory(char* start, std::size_t size);
+void releaseMemory(char* start, std::size_t size);
+
 // What separates the folders of the search path.
 extern const char PATH_LIST_SEPARATOR;
 

@@ -11,14 +11,25 @@
 
 namespace platform {
 
-// A whole file's bytes.
-struct FileBytes {
-    std::unique_ptr<char[]> bytes;
-    std::int64_t size = 0;
+// A whole file's bytes, in memory taken from the system, given back when the
+// FileBytes goes.
+class FileBytes {
+  public:
+    FileBytes() = default;
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
 
-    [[nodiscard]] std::string_view view() const {
-        return {bytes.get(), static_cast<std::size_t>(size)};
-    }
+    [[nodiscard]] std::string_view view() const { return {start_, size_}; }
+
+  private:
+    friend class GrowingBytes;
+
+    char* start_ = nullptr;
+    std::size_t reserved_ = 0;
+    std::size_t size_ = 0;
 };
 
 // A file opened for reading, owned by its descriptor. Bytes come through raw:
@@ -48,13 +59,16 @@ class InputFile {
 // cannot be opened, gives nullopt.
 [[nodiscard]] std::optional<InputFile> openInput(const char* path);
 
-// Reads the file whole.
+// Reads the file whole, its bytes exactly as they are.
 // - A regular file that reports a size above 0 gives exactly that many bytes,
-//   read into one buffer allocated up front; nullopt when fewer arrive.
+//   read into memory of that size taken up front; nullopt when fewer arrive.
 // - Anything else (a pipe, a character device, a file that reports size 0,
-//   as those under /proc do) is read until its end, in a buffer that grows.
-//   An endless source runs out of memory and ends the process as any failed
-//   allocation does.
+//   as those under /proc do) is read until its end, into memory that grows
+//   in place, 8 MiB at a time, without copying what it holds: the memory
+//   used stays below the bytes read plus 8 MiB. (Only where the system grants
+//   less address space than the bytes need are they copied once into room
+//   twice as large; see GrowingBytes.) An endless source runs out of memory
+//   and ends the process as any failed allocation does.
 // Gives nullopt when a read fails.
 [[nodiscard]] std::optional<FileBytes> readWhole(const InputFile& file);
 
