@@ -6,7 +6,7 @@ is exit status 1; a stop by a signal is 128 plus its number."""
 import os
 import sys
 
-from .commands import compare, merge, plot, replay, resume, run
+from .commands import compare, merge, plot, replay, report, resume, run
 from .errors import SweepError, UsageError
 from .messages import PROGRAM, Reporter
 from .options import Parser
@@ -15,7 +15,7 @@ from .version import version
 
 # Each command declares its options, says whether it handles the options parsed,
 # and executes. A new command is one module and one entry here.
-COMMANDS = (run, resume, plot, compare, merge, replay)
+COMMANDS = (run, resume, plot, compare, merge, replay, report)
 
 
 def build_parser():

@@ -8,6 +8,7 @@ import math
 import sys
 
 from .errors import UsageError
+from .export.as_latex import END_COLUMNS
 from .export.registry import EXPORTS, option
 
 
@@ -77,11 +78,33 @@ def output_options(parser):
 
 # What each export option says in --help.
 EXPORT_HELP = {"markdown": "the end table as Markdown", "json": "the end table as JSON",
-               "latex": "the end table as a LaTeX tabular with booktabs rules"}
+               "latex": "the end table as a LaTeX longtable with booktabs rules"}
 
 
-def export_options(parser, help_of=EXPORT_HELP):
-    """An --export-KIND FILE option for each format of the registry."""
+def export_options(parser, help_of=EXPORT_HELP, latex_columns=END_COLUMNS):
+    """An --export-KIND FILE option for each format of the registry, and with the
+    LaTeX export, --latex-columns naming the columns of latex_columns it shows."""
     for kind in EXPORTS:
         if kind in help_of:
             parser.add_argument(option(kind), metavar="FILE", help=help_of[kind])
+    if "latex" in help_of:
+        parser.add_argument("--latex-columns", metavar="LIST", type=column_list(latex_columns),
+                            help="the columns of the LaTeX table, in order, from: %s"
+                                 % ",".join(latex_columns))
+
+
+def column_list(columns):
+    """An argparse type: names of columns, separated by commas, each once."""
+    def check(text):
+        names = text.split(",")
+        for name in names:
+            if name not in columns:
+                near = difflib.get_close_matches(name, list(columns), n=1)
+                raise argparse.ArgumentTypeError(
+                    "'%s' is not a column%s; the columns are %s"
+                    % (name, " (did you mean %s?)" % near[0] if near else "",
+                       ",".join(columns)))
+            if names.count(name) > 1:
+                raise argparse.ArgumentTypeError("'%s' is named twice" % name)
+        return names
+    return check

@@ -180,18 +180,19 @@ def note_settings(left):
             % quoted(note))
 
 
-def script(name, settings, blocks, plot_body):
-    """A gnuplot script writing name.png and name.svg."""
+def script(name, settings, blocks, plot_body, formats=("png", "svg")):
+    """A gnuplot script writing name.png and name.svg (or the formats given). The
+    SVG is static: no mouse script."""
     return "".join([
         "# Drawn by seekmark-sweep; edit it and run it with gnuplot in this folder.\n",
         "set encoding utf8\n",
         *blocks,
         settings,
-        'do for [format in "png svg"] {\n',
+        'do for [format in "%s"] {\n' % " ".join(formats),
         '    if (format eq "png") {\n',
         '        set terminal pngcairo noenhanced size %s font "sans,11"\n' % SIZE,
         '    } else {\n',
-        '        set terminal svg noenhanced size %s dynamic font "sans,11"\n' % SIZE,
+        '        set terminal svg noenhanced size %s dynamic standalone font "sans,11"\n' % SIZE,
         '    }\n',
         '    set output %s . "." . format\n' % quoted(name),
         plot_body,
@@ -470,7 +471,8 @@ CHARTS = {
 }
 
 
-def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: "", note=None):
+def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: "", note=None,
+                 formats=("png", "svg")):
     """The script for one kind of chart ('m', 'n', 'sigma' or 'ratio'), or None
     without data; a note, when given, is said under the chart above the list of
     points left out."""
@@ -482,7 +484,7 @@ def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: "",
     if note:
         settings += ("set bmargin 7\nset label 101 %s at screen 0.01, screen 0.06 left "
                      "font \",9\"\n" % quoted(note))
-    return script(name, settings, blocks, body)
+    return script(name, settings, blocks, body, formats)
 
 
 def chart_files(name):

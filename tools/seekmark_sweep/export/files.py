@@ -46,6 +46,9 @@ def check_exports(options, *folders):
     or reads) and any sweep folder the export lies in would write there: never over
     a sweep's own files or one it did not write."""
     exports = [getattr(options, attribute(kind), None) for kind in EXPORTS]
+    if getattr(options, "latex_columns", None) and not getattr(options, "export_latex", None):
+        raise UsageError("--latex-columns chooses the columns of --export-latex FILE, "
+                         "which is not given")
     for out in [*folders, *filter(None, map(sweep_folder, exports))]:
         check_exports_in(options, out)
 
@@ -117,7 +120,8 @@ def export(folder, options, rows, note=None):
     for kind, render in EXPORTS.items():
         path = getattr(options, attribute(kind), None)
         if path:
-            text = render(rows)
+            text = (render(rows, getattr(options, "latex_columns", None)) if kind == "latex"
+                    else render(rows))
             if note and kind == "markdown":
                 text += "\n" + markdown_cell(note) + "\n"
             if inside(path, folder.path):
