@@ -18,7 +18,7 @@ import support  # noqa: F401  pylint: disable=unused-import  (puts the package o
 # pylint: disable=wrong-import-position
 from seekmark_sweep.export import as_json, as_latex, as_markdown, charts
 from seekmark_sweep.export.table import plain_table
-from seekmark_sweep.model import points
+from seekmark_sweep.model import comparison, points
 from seekmark_sweep.process import seekmark
 from seekmark_sweep.store.summary import summary_rows
 
@@ -137,14 +137,60 @@ def unescaped(text):
     return "".join(out)
 
 
+def readme_rows(sigmas=(2, 4, 16), ns=(1000000,), lengths=range(1, 17), **changes):
+    """Summary rows of the README's example: σ = 2, 4 and 16, n = 10^6, m = 1..16."""
+    rows = []
+    for sigma in sigmas:
+        for n in ns:
+            for m in lengths:
+                expected = (1 - sigma ** -m) / (1 - 1 / sigma)
+                rows.append(summary_row("σ=%d" % sigma, mode="uniform", sigma=sigma, n=n, m=m,
+                                        ms_median=1234.5, ms_min=1001, ms_max=12345,
+                                        ms_mad=101.5, expected_per_alignment=expected,
+                                        comparisons_per_alignment=expected * 1.0123,
+                                        **changes))
+    return rows
+
+
+def compiled(test, tables, options=""):
+    """Compiles a paper that inputs each LaTeX text of tables with pdflatex (as
+    often as longtable asks) and gives its log; skips without pdflatex."""
+    pdflatex = shutil.which("pdflatex")
+    if not pdflatex:
+        test.skipTest("pdflatex is not installed (Debian: texlive-latex-recommended)")
+    place = Path(tempfile.mkdtemp(prefix="seekmark-sweep-latex-"))
+    test.addCleanup(shutil.rmtree, place)
+    for k, text in enumerate(tables):
+        (place / ("table%d.tex" % k)).write_text(text, encoding="ascii")
+    # If a name became \input{secret}, this would stop the compilation.
+    (place / "secret.tex").write_text("\\errmessage{a name was run}\n")
+    (place / "paper.tex").write_text(
+        "\\documentclass%s{article}\n\\usepackage{booktabs}\n\\usepackage{longtable}\n"
+        "\\tracinglostchars=2\n\\begin{document}\nSome text before the table.\n\n%s\n"
+        "\\end{document}\n" % (options, "\n\n".join("\\input{table%d}" % k
+                                                     for k in range(len(tables)))))
+    for _ in range(4):
+        # Shell escape on, so that a \write18 that got through would run.
+        done = subprocess.run([pdflatex, "-shell-escape", "-interaction=nonstopmode",
+                               "-halt-on-error", "paper.tex"], cwd=place,
+                              capture_output=True, check=False, timeout=120)
+        log = (place / "paper.log").read_text(encoding="latin-1")
+        test.assertEqual(done.returncode, 0, log[-3000:])
+        if "Rerun LaTeX" not in log:
+            break
+    test.assertNotIn("Rerun LaTeX", log)
+    test.assertFalse((place / "pwned").exists())
+    return log
+
+
 class Latex(unittest.TestCase):
     def test_names_are_printed_as_they_are_and_never_run(self):
         commands = {r"\&", r"\%", r"\$", r"\#", r"\_", r"\{", r"\}", r"\textasciitilde",
                     r"\textasciicircum", r"\textbackslash", r"\textless", r"\textgreater",
                     r"\textbar", r"\textquotesingle", r"\textasciigrave", r"\sigma",
-                    r"\fbox", r"\ttfamily", r"\char"}
+                    r"\fbox", r"\ttfamily", r"\char", "\\ "}
         rng = random.Random(8)
-        alphabet = "&%$#_{}~^\\<>|\"'`-,!?σé\n\t\x00\udc80 azAZ09=/."
+        alphabet = "&%$#_{}~^\\<>|\"'`-,!?σé\n\t\x00\udc80 azAZ09=/.[]*"
         names = HOSTILE_NAMES + ["".join(rng.choice(alphabet) for _ in range(12))
                                  for _ in range(300)]
         for name in names:
@@ -156,53 +202,92 @@ class Latex(unittest.TestCase):
                 bare = re.sub(r"\\[{}]", "", text)
                 self.assertEqual(bare.count("{"), bare.count("}"), text)
                 self.assertNotIn("--", text)
+                # Nothing that \\ before it, or an \item, would take as its argument.
+                self.assertNotRegex(text, r"^\s*[\[*]")
                 # Not even those that OT1 fonts print as other glyphs (< as ¡).
-                self.assertNotRegex(re.sub(r"\\.|\$\\sigma\$", "", text),
-                                    r"[&%#_^~$<>|\"'`]")
+                self.assertNotRegex(re.sub(r"\\.|\$\\sigma\$|\{[\[\]*]\}", "", text),
+                                    r"[&%#_^~$<>|\"'`\[\]*]")
 
-    def test_numbers_are_aligned_right_and_ranges_get_dashes(self):
-        cases = [("12.5", "12.5"), ("-", "--"), ("10-147", "10--147"),
-                 ("0.9876", "0.9876"), ("7 words", "7 words"), ("1e+06", "1e+06")]
-        for cell, expected in cases:
-            with self.subTest(cell=cell):
-                self.assertEqual(as_latex.number_cell(cell), expected)
-        table = as_latex.end_table([summary_row("σ=2", mode="uniform", sigma=2),
-                                   summary_row("x, words", m="", word_count=7,
-                                               ms_median="", ms_min="", ms_max="",
-                                               ms_mad="")])
+    def test_the_readme_table_says_n_once_per_group_and_aligns_figures(self):
+        table = as_latex.end_table(readme_rows())
         lines = table.splitlines()
-        self.assertIn(r"\begin{tabular}{lrrrrrrrrrr}", lines)
-        self.assertEqual([line for line in lines if line.endswith("rule")],
-                         [r"\toprule", r"\midrule", r"\bottomrule"])
-        self.assertIn(r"$\sigma$=2 & 1000 & 4 & 5 & 0 & 12.5 & 10--147 & 1.5 & 1.0345 & 1.0301 "
-                      r"& 1.0043 \\", lines)
-        self.assertIn(r"x,{} words & 1000 & 7 words & 5 & 0 & -- & -- & -- & 1.0345", table)
+        # n and the series head each group, not every row.
+        self.assertEqual(table.count("1000000"), 3)
+        self.assertEqual(len([line for line in lines if line.startswith(r"\multicolumn{")
+                              and r"\itshape" in line]), 3)
+        self.assertIn(r"\itshape $\sigma$=16, n~=~1000000}\\*", table)
+        # Figures split at the point, ranges at the dash: m, runs, failed, then pairs.
+        self.assertIn(r"\begin{longtable}{rrrr@{}lr@{--}lr@{}lr@{}lr@{}lr@{}l}", table)
+        self.assertIn(r"16 & 5 & 0 & 1234 & .5 & 1001 & 12345 & 101 & .5 & ", table)
+        self.assertEqual(len([line for line in lines if re.match(r"\d+ & 5 & 0 ", line)]), 48)
+        # Where n varies within a group it is a column, shown where it changes.
+        varied = as_latex.end_table(readme_rows(sigmas=(2,), ns=(1000, 10000), lengths=(1, 2)))
+        rows = [line for line in varied.splitlines() if re.match(r"(\d+)? & \d+ & 5 ", line)]
+        self.assertEqual([row.split(" & ")[:2] for row in rows],
+                         [["1000", "1"], ["", "2"], ["10000", "1"], ["", "2"]])
 
-    def test_a_paper_compiles_the_table(self):
-        pdflatex = shutil.which("pdflatex")
-        if not pdflatex:
-            self.skipTest("pdflatex is not installed (Debian: texlive-latex-recommended)")
-        rows = [summary_row(name) for name in HOSTILE_NAMES]
-        rows.append(summary_row("dictionary.txt, words", mode="words", m="", word_count=7,
-                                failures=5, ms_median="", ms_min="", ms_max="",
-                                comparisons_per_alignment="", ratio=""))
-        with tempfile.TemporaryDirectory() as folder:
-            place = Path(folder)
-            (place / "table.tex").write_text(as_latex.end_table(rows), encoding="ascii")
-            # If a name became \input{secret}, this would stop the compilation.
-            (place / "secret.tex").write_text("\\errmessage{a name was run}\n")
-            (place / "paper.tex").write_text(
-                "\\documentclass{article}\n\\usepackage{booktabs}\n\\tracinglostchars=2\n"
-                "\\begin{document}\n\\input{table}\n\\end{document}\n")
-            # Shell escape on, so that a \write18 that got through would run.
-            done = subprocess.run([pdflatex, "-shell-escape", "-interaction=nonstopmode",
-                                   "-halt-on-error", "paper.tex"], cwd=place,
-                                  capture_output=True, check=False, timeout=120)
-            log = (place / "paper.log").read_text(encoding="latin-1")
-            self.assertEqual(done.returncode, 0, log[-3000:])
-            self.assertTrue((place / "paper.pdf").is_file())
-            self.assertNotIn("Missing character", log)
-            self.assertFalse((place / "pwned").exists())
+    def test_columns_are_chosen_and_long_names_go_to_a_key(self):
+        name = "[" + "x" * 200 + "*"
+        rows = [summary_row(name, host="*" + "h" * 30), summary_row("b", host="[h")]
+        table = as_latex.end_table(rows, ["host", "m", "ratio", "series"])
+        body = table.split(r"\endlastfoot")[1]
+        # The series heads its groups, with m, which is one in each; the rest in order.
+        self.assertIn(r"\begin{longtable}{lr@{}l}", table)
+        self.assertIn(r"\itshape b, m~=~4}\\*", table)
+        first = [line for line in body.splitlines() if line.startswith("{*}")]
+        self.assertEqual(len(first), 1, body)
+        self.assertIn(r"{[}h & 1 & .0043 \\", body)
+        # Shortened in the table, in full in the key, each with its number.
+        key = [line for line in table.splitlines() if line.startswith(r"\noindent {[}")]
+        self.assertEqual([unescaped(line.split(" ", 2)[2][:-len(r"\par")]
+                                    .replace(r"\allowbreak{}", "")) for line in key],
+                         [name, "*" + "h" * 30])
+        self.assertIn(r"\itshape {[}xxxx", table)
+        self.assertIn(r"\dots\ {[}1{]}, m~=~4}\\*", table)
+        self.assertNotIn("x" * 60, table)
+
+    def test_papers_compile_the_tables_within_the_page(self):
+        hostile = [summary_row(name, host=name) for name in HOSTILE_NAMES]
+        hostile.append(summary_row("dictionary.txt, words", mode="words", m="", word_count=7,
+                                   failures=5, ms_median="", ms_min="", ms_max="",
+                                   comparisons_per_alignment="", ratio=""))
+        # Every special character first, last, after a blank and after a backslash,
+        # in a name that heads a group and in a host that begins a row.
+        specials = "[]*&%$#_{}~^\\<>|\"'`-,!? "
+        placed = ["%s%s" % (c, "x") for c in specials] + ["x" + c for c in specials] + [
+            "\\\\" + c for c in specials] + ["a " + c for c in specials]
+        edges = [summary_row(name, host=name, n=10 ** (k % 3 + 3)) for k, name in
+                 enumerate(placed)]
+        big = readme_rows(ns=(1000, 1000000), lengths=range(1, 21))
+        self.assertGreater(len(big), 100)
+        a = [{"mode": "uniform", "series": "σ=%d" % sigma, "n": str(n), "m": str(m),
+              "sigma": str(sigma), "word_count": "", "repeat": str(repeat),
+              "count": str(2 * n + (m == 3 and repeat == 2)), "alignments": str(n),
+              "milliseconds": str(100 + repeat), "expected_per_alignment": "2",
+              "exit_status": "0", "text_sha256": "ab" * 32, "pattern": "0101",
+              "pattern_encoding": "text"}
+             for sigma in (2, 16) for n in (10 ** 6, 10 ** 7) for m in range(1, 31)
+             for repeat in (1, 2, 3)]
+        b = [dict(row, count=str(2 * int(row["n"])), milliseconds="87") for row in a]
+        result = comparison.compare(a, b)
+        self.assertGreater(len(result["points"]), 100)
+        cases = [("the README's example", [as_latex.end_table(readme_rows())]),
+                 ("120 rows over pages", [as_latex.end_table(big)]),
+                 ("compare", [as_latex.comparison_table(result, None,
+                                                        ["/tmp/" + "a" * 150, "[b*"]),
+                              as_latex.comparison_table(result, list(as_latex.COMPARE_COLUMNS))]),
+                 ("hostile names", [as_latex.end_table(hostile),
+                                    as_latex.end_table(edges, ["host"] + as_latex.END_DEFAULT),
+                                    as_latex.end_table([summary_row("y" * 204)])]),
+                 ("every column", [as_latex.end_table(big, list(as_latex.END_COLUMNS))])]
+        for what, tables in cases:
+            for options in ("", "[11pt]"):
+                with self.subTest(what=what, options=options):
+                    log = compiled(self, tables, options)
+                    self.assertFalse(re.findall(r"Missing character.*|Overfull.*|Float too "
+                                                r"large.*", log))
+                    if what == "120 rows over pages":
+                        self.assertRegex(log, r"Output written on paper\.pdf \([2-9] pages")
 
 
 class Charts(unittest.TestCase):
@@ -302,7 +387,7 @@ class Charts(unittest.TestCase):
                     self.assertRegex(script, r"yerror(bars|lines)")
         growth = scripts["n"]
         # The title names what is drawn: σ=2 and the worst case, not σ=16.
-        title = growth.split("multiplot layout 1,2 title ", 1)[1].splitlines()[0]
+        title = growth.split("multiplot layout 2,1 title ", 1)[1].splitlines()[0]
         self.assertIn("σ=2", title)
         self.assertIn("worst case", title)
         self.assertNotIn("16", title)

@@ -245,9 +245,10 @@ def estimated_width(column, records):
 
 
 # Font sizes, widest first, with the column gap of each and the table width (in
-# ems of that size) each fits in the text width of an article of 10, 11 or 12 pt.
-SIZES = ((r"\small", "4pt", 35.0), (r"\footnotesize", "3.5pt", 40.0),
-         (r"\scriptsize", "3pt", 45.0))
+# ems of that size) each fits in the text width of an article of 10, 11 or 12 pt,
+# with a margin for the guess.
+SIZES = ((r"\small", "4pt", 34.0), (r"\footnotesize", "3.5pt", 38.5),
+         (r"\scriptsize", "3pt", 43.0), (r"\tiny", "2pt", 56.0))
 
 
 def font_size(shown, records):

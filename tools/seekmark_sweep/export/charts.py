@@ -26,9 +26,10 @@ from ..messages import visible_text
 from ..model.modes import Mode
 from ..store.manifest import replace_file
 
-from ..model.stats import MIN_MEDIAN_MS, fit_slope, listing
+from ..model.stats import MIN_MEDIAN_MS, listing
 
 SIZE = "1100,640"
+TALL = "1100,900"
 
 
 def quoted(text):
@@ -55,10 +56,70 @@ BAND = 0.02          # the fit chart's band: measured within 2% of expected
 MAX_SERIES = 12      # series in one chart of growth with n
 
 
-def colour(k):
-    """The line colour and point shape of the k-th series (from 1)."""
+LEGEND_WIDTH = 34    # characters of a legend entry; the table names it in full
+# Two-sided 95% quantiles of Student's t by degrees of freedom; 1.96 beyond.
+T_95 = (12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228, 2.201, 2.179,
+        2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
+        2.060, 2.056, 2.052, 2.048, 2.045, 2.042)
+
+
+def colour(k, hollow=False):
+    """The line colour and point shape of the k-th series (from 1); hollow, the
+    shape's outline (gnuplot numbers it one below the filled one)."""
     return 'lc rgb "%s" pt %d' % (COLOURS[(k - 1) % len(COLOURS)],
-                                  SHAPES[(k - 1) // len(COLOURS) % len(SHAPES)])
+                                  SHAPES[(k - 1) // len(COLOURS) % len(SHAPES)] - hollow)
+
+
+def legend(text):
+    """A legend entry no wider than LEGEND_WIDTH characters, so that the legend
+    leaves the plot its room: a longer name keeps its start and its end."""
+    text = visible_text(text)
+    if len(text) <= LEGEND_WIDTH:
+        return text
+    half = (LEGEND_WIDTH - 1) // 2
+    return text[:half] + "…" + text[-(LEGEND_WIDTH - 1 - half):]
+
+
+def with_gaps(rows, grid):
+    """Rows sorted by x, with an empty row (None) wherever a value of grid lies
+    between two of them: gnuplot draws no line across it, since nothing was
+    measured there for this series."""
+    rows = sorted(rows, key=lambda row: row[0])
+    out = []
+    for row in rows:
+        if out and any(out[-1][0] < x < row[0] for x in grid):
+            out.append(None)
+        out.append(row)
+    return out
+
+
+def slope_interval(pairs):
+    """(slope, half-width of its 95% confidence interval) of the least-squares fit
+    of log y on log x over (x, y) pairs with x, y > 0; (None, None) when fewer than
+    two distinct x remain, and the half-width None when the fit leaves no degree of
+    freedom."""
+    usable = [(math.log(x), math.log(y)) for x, y in pairs if x > 0 and y > 0]
+    if len({x for x, _ in usable}) < 2:
+        return None, None
+    count = len(usable)
+    mean_x = sum(x for x, _ in usable) / count
+    mean_y = sum(y for _, y in usable) / count
+    spread = sum((x - mean_x) ** 2 for x, _ in usable)
+    slope = sum((x - mean_x) * (y - mean_y) for x, y in usable) / spread
+    if count < 3:
+        return slope, None
+    residual = sum((y - mean_y - slope * (x - mean_x)) ** 2 for x, y in usable)
+    error = math.sqrt(residual / (count - 2) / spread)
+    t = T_95[count - 3] if count - 2 <= len(T_95) else 1.96
+    return slope, t * error
+
+
+def slope_words(pairs):
+    """'slope 1.00 ± 0.02' (95% confidence), or '' when no slope can be fitted."""
+    slope, half = slope_interval(pairs)
+    if slope is None:
+        return ""
+    return "slope %.2f" % slope + (" ± %.2f" % half if half is not None else "")
 
 
 def show_number(value):
@@ -113,8 +174,10 @@ def title(what, points, repeats, date):
 
 
 def datablock(name, rows):
-    return "$%s << EOD\n%s\nEOD\n" % (name, "\n".join(" ".join("%r" % value for value in row)
-                                                      for row in rows))
+    """Rows of numbers as a named gnuplot data block; a row None is an empty line,
+    where gnuplot breaks the line it draws."""
+    return "$%s << EOD\n%s\nEOD\n" % (name, "\n".join(
+        "" if row is None else " ".join("%r" % value for value in row) for row in rows))
 
 
 def point_label(fields, prefix=""):
@@ -180,7 +243,7 @@ def note_settings(left):
             % quoted(note))
 
 
-def script(name, settings, blocks, plot_body, formats=("png", "svg")):
+def script(name, settings, blocks, plot_body, formats=("png", "svg"), size=SIZE):
     """A gnuplot script writing name.png and name.svg (or the formats given). The
     SVG is static: no mouse script."""
     return "".join([
@@ -190,9 +253,9 @@ def script(name, settings, blocks, plot_body, formats=("png", "svg")):
         settings,
         'do for [format in "%s"] {\n' % " ".join(formats),
         '    if (format eq "png") {\n',
-        '        set terminal pngcairo noenhanced size %s font "sans,11"\n' % SIZE,
+        '        set terminal pngcairo noenhanced size %s font "sans,11"\n' % size,
         '    } else {\n',
-        '        set terminal svg noenhanced size %s dynamic standalone font "sans,11"\n' % SIZE,
+        '        set terminal svg noenhanced size %s dynamic standalone font "sans,11"\n' % size,
         '    }\n',
         '    set output %s . "." . format\n' % quoted(name),
         plot_body,
@@ -256,7 +319,7 @@ def per_alignment_chart(points, what, repeats, date, prefix_of=lambda fields: ""
     blocks, plots, tops = [], [], []
     for k, key in enumerate(order, start=1):
         fields, rows = groups[key]
-        label = series_title(fields, key[0], several_n)
+        label = legend(series_title(fields, key[0], several_n))
         blocks.append(datablock("point%d" % k, sorted(rows)))
         tops += [value for row in rows for value in row[1:]]
         plots.append("$point%d using 1:2:3:4 with yerrorbars ps 0.8 lw 1.5 %s title %s"
@@ -282,11 +345,15 @@ def series_name(key):
 
 def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
     """Comparisons and milliseconds against n, log-log, one series per series and m,
-    each point with its runs' min-max, the fitted slope in the legend (for
-    milliseconds, fitted to medians of 10 ms or more only). Both panels share the
-    n axis. None unless some series has two or more n."""
-    groups, order = {}, []
+    each point with its runs' min-max. The slope in the legend is a least-squares
+    fit of log y on log n over every run, with its 95% confidence interval; a
+    point whose median is under 10 ms is drawn hollow and its runs are left out of
+    the fit of the milliseconds. Both panels share the n axis, and no line crosses
+    an n of the grid that the series did not measure. None unless some series has
+    two or more n."""
+    groups, order, grid = {}, [], set()
     for fields, pooled, runs in points:
+        grid.add(fields["n"])
         if pooled["comparisons_per_alignment"] is None:
             continue
         length = fields["m"] if fields["m"] != "" else "%s words" % fields["word_count"]
@@ -298,13 +365,14 @@ def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
         counts = [run["count"] for run in good]
         groups[key].append((fields["n"], pooled["comparisons"] / pooled["good"],
                             min(counts), max(counts), pooled["ms_median"], pooled["ms_min"],
-                            pooled["ms_max"], (fields, pooled, runs)))
+                            pooled["ms_max"], (fields, pooled, runs), good))
     order = [key for key in order if len({row[0] for row in groups[key]}) > 1]
     if not order:
         return None
     order, missing = at_most_a_dozen(order, series_name)
     blocks, left, right, drawn = [], [], [], []
-    counted, timed_values, lengths = [], [], []
+    counted, timed_values, lengths, coarse_any = [], [], [], False
+    ms_blocks = []
     for k, key in enumerate(order, start=1):
         rows = sorted(groups[key], key=lambda row: row[0])
         drawn += [row[7] for row in rows]
@@ -315,34 +383,53 @@ def growth_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
                     for row in rows if row[4] <= 0]
         counted += [value for row in counts for value in row[1:]]
         timed_values += [value for row in times for value in row[1:] if value > 0]
-        name = series_name(key)
-        blocks.append(datablock("count%d" % k, counts))
-        blocks.append(("ms%d" % k, times))
-        timed = [(n, t) for n, t, _, _ in times if t >= MIN_MEDIAN_MS]
-        for target, data, pairs, fitted in ((left, "count", counts, counts),
-                                            (right, "ms", times, timed)):
-            slope = fit_slope([pair[:2] for pair in fitted])
-            label = name + (": slope %.2f" % slope if slope is not None else "")
-            if pairs:
-                target.append("$%s%d using 1:2:3:4 with yerrorlines lw 2 %s title %s"
-                              % (data, k, colour(k), quoted(label)))
+        name = legend(series_name(key))
+        count_slope = slope_words([(row[0], run["count"]) for row in rows for run in row[8]])
+        ms_slope = slope_words([(row[0], run["milliseconds"]) for row in rows
+                                if row[4] >= MIN_MEDIAN_MS for run in row[8]])
+        blocks.append(datablock("count%d" % k, with_gaps(counts, grid)))
+        if counts:
+            left.append("$count%d using 1:2:3:4 with yerrorlines lw 2 %s title %s"
+                        % (k, colour(k), quoted(name + (": " + count_slope if count_slope
+                                                        else ""))))
+        if times:
+            timed = [row for row in times if row[1] >= MIN_MEDIAN_MS]
+            coarse = [row for row in times if row[1] < MIN_MEDIAN_MS]
+            coarse_any = coarse_any or bool(coarse)
+            ms_blocks += [("ms%d" % k, with_gaps(times, grid)), ("timed%d" % k, timed),
+                          ("coarse%d" % k, coarse)]
+            right.append("$ms%d using 1:2 with lines lw 2 %s title %s"
+                         % (k, colour(k), quoted(name + (": " + ms_slope if ms_slope
+                                                          else ""))))
+            if timed:
+                right.append("$timed%d using 1:2:3:4 with yerrorbars lw 2 ps 1.2 %s notitle"
+                             % (k, colour(k)))
+            if coarse:
+                right.append("$coarse%d using 1:2:3:4 with yerrorbars lw 2 ps 1.2 %s notitle"
+                             % (k, colour(k, hollow=True)))
+    if coarse_any:
+        right.append("keyentry with points pt 6 ps 1.2 lc rgb \"black\" title "
+                     "\"hollow: median under 10 ms, not fitted\"")
     # The lower end of an error bar at 0 ms cannot be drawn on a log axis (gnuplot
     # would drop the bar): it stops at the frame.
     bottom = log_bottom(timed_values)
-    blocks = [datablock(block[0], [(n, t, low if low > 0 else bottom, high)
-                                   for n, t, low, high in block[1]])
-              if isinstance(block, tuple) else block for block in blocks]
+    blocks += [datablock(name, [None if row is None else
+                                (row[0], row[1], row[2] if row[2] > 0 else bottom, row[3])
+                                for row in rows]) for name, rows in ms_blocks]
     missing = failed(points, prefix_of) + missing
     chart_title = title(what, drawn, repeats, date)
+    # Fixed margins: both panels line up on n, and the legends share the right side.
     settings = "".join([
-        "set grid\nset key left top\n",
+        "set grid\nset key outside right top title \"slope: least squares over every run, "
+        "±95% CI\"\n",
+        "set lmargin at screen 0.09\nset rmargin at screen 0.64\n",
         "set xlabel \"text length n (bytes)\"\n",
         log_axis("x", lengths)])
-    panels = [("comparisons (mean per run; bars: min–max)", left, counted),
+    panels = [("comparisons per run (mean; bars: min–max)", left, counted),
               ("milliseconds (median; bars: min–max)", right, timed_values)]
     panels = [panel for panel in panels if panel[1]]
     note = note_settings(missing)
-    body = "    set multiplot layout 1,%d title %s\n" % (len(panels), quoted(chart_title))
+    body = "    set multiplot layout %d,1 title %s\n" % (len(panels), quoted(chart_title))
     for index, (label, plotted, values) in enumerate(panels):
         body += "    " + log_axis("y", values).replace("\n", "\n    ")
         body += "set ylabel %s\n" % quoted(label)
@@ -358,8 +445,10 @@ def sigma_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
     """Nanoseconds per comparison against sigma, pooled over m and repeats, with the
     runs' min-max, one series per n, from the points whose median is long enough
     to time. None unless two or more sigma have such points."""
-    totals, drawn, left = {}, [], []
+    totals, drawn, left, pooled_lengths, grid = {}, [], [], {}, set()
     for fields, pooled, runs in points:
+        if fields["mode"] is Mode.UNIFORM:
+            grid.add(fields["sigma"])
         if fields["mode"] is not Mode.UNIFORM:
             continue
         if not pooled["comparisons"]:
@@ -372,10 +461,13 @@ def sigma_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
             continue
         key = (prefix_of(fields), fields["n"])
         ms, count, each = totals.setdefault(key, {}).get(fields["sigma"], (0, 0, []))
+        # A run of 0 ms was too short for the clock: its time per comparison is unknown.
         each = each + [run["milliseconds"] * 1e6 / run["count"] for run in runs
-                       if run["ok"] and run["count"] > 0]
+                       if run["ok"] and run["count"] > 0 and run["milliseconds"] > 0]
         totals[key][fields["sigma"]] = (ms + pooled["ms_total"], count + pooled["comparisons"],
                                         each)
+        pooled_lengths.setdefault(key, set()).add(
+            fields["m"] if fields["m"] != "" else "%s words" % fields["word_count"])
         drawn.append((fields, pooled, runs))
     keys = [key for key in totals if len(totals[key]) > 1]
     if not keys:
@@ -386,20 +478,27 @@ def sigma_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
     drawn = [point for point in drawn if (prefix_of(point[0]), point[0]["n"]) in shown]
     blocks, plots, tops, sigmas = [], [], [], set()
     for k, key in enumerate(keys, start=1):
-        rows = [(sigma, ms * 1e6 / count, min(each), max(each))
+        rows = [(sigma, ms * 1e6 / count, min(each or [ms * 1e6 / count]),
+                 max(each or [ms * 1e6 / count]))
                 for sigma, (ms, count, each) in sorted(totals[key].items())]
         sigmas |= {row[0] for row in rows}
         tops += [row[3] for row in rows]
-        blocks.append(datablock("ns%d" % k, rows))
+        blocks.append(datablock("ns%d" % k, with_gaps(rows, grid)))
+        lengths = sorted(pooled_lengths[key], key=lambda value: (isinstance(value, str), value))
         plots.append("$ns%d using 1:2:3:4 with yerrorlines lw 2 %s title %s"
-                     % (k, colour(k), quoted("%sn=%s" % (key[0], show_number(key[1])))))
+                     % (k, colour(k), quoted(legend("%sn=%s, %s" % (
+                         key[0], show_number(key[1]), values_phrase("m", lengths)
+                         if all(isinstance(value, int) for value in lengths)
+                         else ", ".join(str(value) for value in lengths))))))
     settings = "".join([
         "set title %s\n" % quoted(title(what, drawn, repeats, date)),
         "set logscale x 2\nset xrange [%r:%r]\n" % (min(sigmas) / 1.4, max(sigmas) * 1.4),
         "set xtics (%s)\n" % ", ".join("%d" % sigma for sigma in sorted(sigmas)),
-        "set yrange %s\nset grid\nset key right top\n" % linear_range(tops + [0], low=0),
+        "set yrange %s\nset grid\nset key outside right top\n" % linear_range(tops + [0],
+                                                                               low=0),
         "set xlabel \"alphabet size σ\"\n",
-        "set ylabel \"nanoseconds per comparison (bars: min–max of runs)\"\n",
+        "set ylabel \"nanoseconds per comparison, pooled over the m named "
+        "(bars: min–max of runs over 0 ms)\"\n",
         note_settings(left)])
     return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
 
@@ -423,7 +522,10 @@ def fit_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
         if key not in groups:
             order.append(key)
             groups[key] = []
-        groups[key].append((x, pooled["ratio"]))
+        ratios = [run["count"] / run["alignments"] / run["expected"] for run in runs
+                  if run["ok"] and run["alignments"] > 0 and run["expected"]]
+        groups[key].append((x, pooled["ratio"], min(ratios or [pooled["ratio"]]),
+                            max(ratios or [pooled["ratio"]])))
     several = len({key[1] for key in order}) > 1
 
     def name_of(key):
@@ -433,17 +535,17 @@ def fit_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
                          ", %s" % key[1] if str(key[1]).endswith("words") else
                          ", m=%s" % key[1])
     order, left = at_most_a_dozen(order, name_of)
+    grid = {fields["m"] if by_m else fields["n"] for fields, _, _ in points} - {""}
     blocks, plots, ratios = [], [], [1 - BAND, 1 + BAND]
     for k, key in enumerate(order, start=1):
         rows = sorted(groups[key])
-        ratios += [ratio for _, ratio in rows]
-        blocks.append(datablock("ratio%d" % k, rows))
-        name = name_of(key)
-        plots.append("$ratio%d using 1:2 with linespoints lw 1.5 %s title %s"
-                     % (k, colour(k), quoted(name)))
+        ratios += [value for row in rows for value in row[1:]]
+        blocks.append(datablock("ratio%d" % k, with_gaps(rows, grid)))
+        plots.append("$ratio%d using 1:2:3:4 with yerrorlines lw 1.5 ps 0.8 %s title %s"
+                     % (k, colour(k), quoted(legend(name_of(key)))))
     low, high = min(ratios), max(ratios)
     pad = 0.1 * (high - low)
-    xs = [x for key in order for x, _ in groups[key]]
+    xs = [row[0] for key in order for row in groups[key]]
     if by_m:
         axis = ("set xlabel \"pattern length m (bytes)\"\nset xrange [0:%r]\n"
                 % (max(xs) + 1))
@@ -452,7 +554,8 @@ def fit_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
     settings = "".join([
         "set title %s\n" % quoted(title(what, good, repeats, date)),
         axis,
-        "set ylabel \"measured / expected comparisons per alignment (pooled)\"\n",
+        "set ylabel \"measured / expected comparisons per alignment (pooled; bars: "
+        "min–max of runs)\"\n",
         "set yrange [%r:%r]\nset grid\nset key outside right top\n" % (low - pad, high + pad),
         "set object 1 rect from graph 0, first %r to graph 1, first %r behind "
         "fillcolor rgb \"#dde6f0\" fillstyle solid 1.0 noborder\n" % (1 - BAND, 1 + BAND),
@@ -484,7 +587,8 @@ def chart_script(kind, name, points, repeats, date, prefix_of=lambda fields: "",
     if note:
         settings += ("set bmargin 7\nset label 101 %s at screen 0.01, screen 0.06 left "
                      "font \",9\"\n" % quoted(note))
-    return script(name, settings, blocks, body, formats)
+    # Growth has its two panels one above the other, each as wide as a chart.
+    return script(name, settings, blocks, body, formats, TALL if kind == "n" else SIZE)
 
 
 def chart_files(name):
