@@ -31,6 +31,8 @@ from ..store.summary import summary_rows
 
 NAME = "report"
 MOST_FAILURES = 50       # failed runs listed one by one; the rest are counted
+MOST_RUNS = 2000         # runs listed in the page; runs.csv holds them all
+RUN_HEADINGS = ["series", "n", "m", "repeat", "pattern", "count", "ms", "match at", "status"]
 
 
 def declare(commands):
@@ -146,12 +148,22 @@ def body(sweeps):
     parts.append(as_html.paragraph(
         "Comparisons per alignment pooled over each point's runs (the sum of the counts over "
         "the sum of the alignments examined), against the expectation of the point's model; "
-        "the ratio is within ±2%% of 1 when the deviation is under 2%%.", "note"))
+        "the ratio is within ±2% of 1 when the deviation is under 2%.", "note"))
     for side, sweep in zip(sides, sweeps):
         if several:
             parts.append(as_html.heading(3, "%s: %s" % (side, sweep["folder"])))
         parts.append(as_html.table(FIT_HEADINGS, fit_rows(sweep["summary"]), "points",
                                    numeric=range(1, len(FIT_HEADINGS))))
+    parts.append(as_html.heading(2, "Runs", "runs"))
+    for side, sweep in zip(sides, sweeps):
+        if several:
+            parts.append(as_html.heading(3, "%s: %s" % (side, sweep["folder"])))
+        rows = sweep["rows"]
+        if len(rows) > MOST_RUNS:
+            parts.append(as_html.paragraph("The first %d of %d runs; runs.csv holds them all."
+                                           % (MOST_RUNS, len(rows)), "note"))
+        parts.append(as_html.table(RUN_HEADINGS, [run_cells(row) for row in rows[:MOST_RUNS]],
+                                   "runs", numeric=(1, 2, 3, 5, 6, 7)))
     if several:
         parts.append(as_html.heading(2, "Comparison", "comparison"))
         result = comparison.compare(*[[as_written(row) for row in sweep["rows"]]
@@ -265,6 +277,20 @@ def warnings(sweep):
         said.append("the shards ran on CPUs of different models: times across their hosts "
                     "are not comparable (counts are)")
     return said
+
+
+def run_cells(row):
+    """A run as the page lists it: its pattern as recorded (hex when runs.csv
+    holds it so), and its exit status with a failed run's message."""
+    pattern = row.get("pattern", "")
+    if row.get("pattern_encoding") == "hex":
+        pattern = "hex " + pattern
+    status = "ok" if as_run(row)["ok"] else "failed (%s): %s" % (row.get("exit_status"),
+                                                                 row.get("message") or "")
+    return [row["series"], str(row["n"]), str(row["m"]) if row["m"] != ""
+            else "%s words" % row["word_count"], str(row["repeat"]), pattern,
+            str(row.get("count", "")), str(row.get("milliseconds", "")),
+            str(row.get("match_position", "")), status]
 
 
 FIT_HEADINGS = ["series", "n", "m", "alignments examined", "cmp/alignment", "expected",
