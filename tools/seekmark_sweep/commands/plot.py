@@ -11,6 +11,9 @@ from ..errors import UsageError
 from ..export import charts
 from ..messages import files_written, show, visible, visible_text
 from ..model.points import summarize
+from ..process import seekmark
+from ..store.layout import MANIFEST
+from ..store.lock import FolderLock
 from ..store.reader import read_sweep
 
 NAME = "plot"
@@ -33,7 +36,16 @@ def handles(options):
 
 
 def execute(options, _script_dir, _argv, reporter):
-    return plot_folders(options.folders, options.out, options.against, options.force, reporter)
+    target = Path(options.out).parent
+    if not (target / MANIFEST).is_file():
+        return plot_folders(options.folders, options.out, options.against, options.force,
+                            reporter)
+    # The chart is drawn into a sweep's folder: no other process writes it meanwhile.
+    with FolderLock(target, seekmark.utc_now()) as lock:
+        if lock.note:
+            reporter.note(lock.note)
+        return plot_folders(options.folders, options.out, options.against, options.force,
+                            reporter)
 
 
 def chart_target(out, force):
@@ -60,8 +72,10 @@ def chart_target(out, force):
         raise UsageError("--out %s: %s is a folder; choose another name"
                          % (out, ", ".join(folders)))
     if present and not force:
-        raise UsageError("--out %s: %s exists; add --force to replace it"
-                         % (out, ", ".join(str(path) for path in present)))
+        raise UsageError("--out %s: %s %s; add --force to replace %s"
+                         % (out, ", ".join(str(path) for path in present),
+                            "exists" if len(present) == 1 else "exist",
+                            "it" if len(present) == 1 else "them"))
     return target, present
 
 
