@@ -28,7 +28,6 @@ strict descendants u: a range of the nodes in the order the stack closes them.
 The work runs in C where it can (sorting bytes, maps over arrays); one Python
 step per start remains, in the stack pass. Every sum is an exact integer."""
 
-import bisect
 import collections
 import itertools
 import math
@@ -116,12 +115,12 @@ _BLANK = bytes(1 if b == 0x20 else 0 for b in range(256))
 
 
 def mask_from_starts(starts, n, m):
-    """The 0/1 bytes of a sorted sequence of starts; ValueError for a start where
-    no m-byte pattern fits."""
+    """The 0/1 bytes of the given starts (in any order; a start given twice counts
+    once); ValueError for a start where no m-byte piece of the text fits."""
     mask = bytearray(n)
-    starts = list(starts) if not isinstance(starts, (list, array, range)) else starts
-    if len(starts) and (starts[0] < 0 or starts[-1] > n - m):
-        raise ValueError("a start of V_%d lies outside 0 .. %d" % (m, n - m))
+    starts = starts if isinstance(starts, (list, array, range)) else list(starts)
+    if len(starts) and (min(starts) < 0 or max(starts) > n - m):
+        raise ValueError("a start for patterns of %d bytes lies outside 0 .. %d" % (m, n - m))
     collections.deque(map(mask.__setitem__, starts, repeat(1)), maxlen=0)
     return bytes(mask)
 
@@ -143,12 +142,12 @@ def peak_memory(n, longest, most_common=None):
 
 
 def moments(text, lengths, starts=None, progress=None):
-    """{m: Moments} for each pattern length m in lengths (None for an m with no
-    alignment or no start). starts is V_m: None for the sweep's (cut_starts), or
-    a function of m giving the starts in ascending order (an array, a list, a
-    range). progress, when given, is called now and then with the fraction done
-    (0 to 1). ValueError for a length outside 1 .. 511 or a text over 2^31 - 1
-    bytes."""
+    """{m: Moments} for each pattern length m in lengths (None for an m longer
+    than the text or with no start to cut a pattern from). starts is V_m: None
+    for the sweep's (cut_starts), or a function of m giving the starts (an array,
+    a list, a range; each counts once). progress, when given, is called now and
+    then with the fraction done, from 0.0 up to 1.0. ValueError for a length
+    outside 1 .. 511, a text over 2^31 - 1 bytes or a start past n - m."""
     text = bytes(text)
     n = len(text)
     lengths = sorted(set(lengths))
@@ -169,10 +168,30 @@ def moments(text, lengths, starts=None, progress=None):
     order = _sort(text, shortest, longest, lambda done: report(0.55 * done))
     tree = _intervals(order.lcp, longest, lambda done: report(0.55 + 0.2 * done))
     order.lcp = None
-    for index, m in enumerate(usable):
-        mask = cut_mask(text, m) if starts is None else mask_from_starts(starts(m), n, m)
-        found[m] = _moments_of(m, n, order, tree, mask)
-        report(0.75 + 0.25 * (index + 1) / len(usable))
+    # The starts V_m in sorted order: one gather for up to 8 lengths, each
+    # length a bit of one byte per start.
+    positions, done = order.positions, 0
+    limit = n - longest     # sorted starts past it are not alignments for some m
+    late = [] if longest == shortest else \
+        [(rank, positions[rank]) for rank in
+         compress(range(len(positions)), map(operator.gt, positions, repeat(limit)))]
+    for group in range(0, len(usable), 8):
+        chosen = usable[group:group + 8]
+        code = 0
+        for bit, m in enumerate(chosen):
+            mask = cut_mask(text, m) if starts is None else mask_from_starts(starts(m), n, m)
+            code |= int.from_bytes(mask, "little") << bit
+        del mask
+        codes = code.to_bytes(n, "little")
+        del code
+        gathered = bytes(map(codes.__getitem__, positions))
+        del codes
+        for bit, m in enumerate(chosen):
+            cut = gathered.translate(bytes(value >> bit & 1 for value in range(256)))
+            outside = [rank for rank, start in late if start > n - m]
+            found[m] = _moments_of(m, n, order, tree, cut, outside)
+            done += 1
+            report(0.75 + 0.25 * done / len(usable))
     return found
 
 
@@ -200,13 +219,13 @@ def _sort(text, shortest, longest, report):
     common = [min(longest, size - (bits + 7) // 8) for bits in range(8 * size + 1)]
     positions = array("i")
     lcp = bytearray() if longest <= 255 else array("H")
+    # Starts grouped by their first byte (a stable sort on one byte each), then
+    # each group sorted on its own: at most one group's keys are held at a time.
+    grouped = array("i", sorted(range(count), key=head.__getitem__))
+    sizes = collections.Counter(head)
     done = 0
-    for first in sorted(set(head)):
-        pieces = head.split(bytes([first]))
-        # The k-th occurrence of the byte follows pieces 0 .. k and k bytes.
-        places = array("i", map(operator.add, accumulate(map(len, islice(pieces, len(pieces) - 1))),
-                                itertools.count()))
-        del pieces
+    for first in sorted(sizes):
+        places = grouped[done:done + sizes[first]]
         keys = list(map(operator.add,
                         map(padded.__getitem__,
                             map(slice, places, map(operator.add, places, repeat(longest)))),
@@ -215,7 +234,7 @@ def _sort(text, shortest, longest, report):
         keys.sort()
         previous = []           # the last number of the chunk before
         for begin in range(0, len(keys), CHUNK):
-            numbers = list(map(int.from_bytes, islice(keys, begin, begin + CHUNK), repeat("big")))
+            numbers = list(map(int.from_bytes, keys[begin:begin + CHUNK], repeat("big")))
             positions.extend(map(operator.and_, numbers, repeat((1 << 8 * SUFFIX) - 1)))
             if not previous:
                 lcp.append(0)   # the first of its first byte
@@ -224,8 +243,9 @@ def _sort(text, shortest, longest, report):
                            map(int.bit_length, map(operator.xor, before, islice(before, 1, None)))))
             previous = numbers[-1:]
         del keys
-        done += head.count(first)
+        done += sizes[first]
         report(done / count)
+    del grouped
     lcp = bytes(lcp) if longest <= 255 else lcp
     after = itertools.chain(islice(lcp, 1, None), (0,))
     alone = _depths(map(max, lcp, after), longest)
@@ -300,18 +320,15 @@ def _numbers(values, bound):
     return array("q", values) if bound < 2**63 else list(values)
 
 
-def _moments_of(m, n, order, tree, mask):
+def _moments_of(m, n, order, tree, cut, outside):
+    """Moments for length m: cut holds 1 for each sorted start in V_m, outside the
+    sorted ranks (ascending) of the starts that are not alignments (past n - m)."""
     alignments = n - m + 1
-    positions = order.positions
-    # Weights in sorted order: b (a start of V_m) and a (an alignment, i <= n - m).
-    cut = bytes(map(mask.__getitem__, positions))
     starts = cut.count(1)
     if not starts:
         return None
     in_b = array("i", accumulate(cut, initial=0))
-    late = len(positions) - alignments      # starts sorted that are not alignments here
-    in_a = range(len(positions) + 1) if late <= 0 else \
-        array("i", accumulate(map(operator.le, positions, repeat(n - m)), initial=0))
+    in_a = _prefix_without(len(cut), outside)
     bound = (alignments + 1) * (starts + 1) * (m + 1)
     # Leaves: a start of V_m alone at the depths above its deeper LCP, below m.
     lone = _table(order.alone, lambda d: max(m - 1 - d, 0))
@@ -320,26 +337,56 @@ def _moments_of(m, n, order, tree, mask):
     in_leaf = _numbers(accumulate(leaf, initial=0), bound)
     total = in_leaf[-1]
     squares = sum(map(operator.mul, leaf, lone))
-    # Internal nodes with a depth below m: their parent's LCP is below m - 1.
-    span = range(len(tree.low))
+    # Internal nodes that add anything: a depth below m (their parent's LCP is
+    # below m - 1) and a start of V_m among their leaves. Both hold for every
+    # ancestor of such a node as well.
+    nodes = len(tree.low)
     useful = _table(tree.above, lambda d: 1 if d < m else 0)
-    chosen = array("i", compress(span, useful))
+    if 2 * useful.count(1) >= nodes:
+        maybe, low, high = range(nodes), tree.low, tree.high
+    else:
+        maybe = array("i", compress(range(nodes), useful))
+        low = map(tree.low.__getitem__, maybe)
+        high = map(tree.high.__getitem__, maybe)
+    hits = array("i", map(operator.sub, map(in_b.__getitem__, high), map(in_b.__getitem__, low)))
+    chosen = array("i", compress(maybe, hits))
+    hits = array("i", filter(None, hits))
     low = array("i", map(tree.low.__getitem__, chosen))
     high = array("i", map(tree.high.__getitem__, chosen))
     top = _table(tree.depth, lambda d: min(d + 1, m))
     bottom = _table(tree.above, lambda d: min(d, m))
     layers = map(operator.sub, map(top.__getitem__, chosen), map(bottom.__getitem__, chosen))
-    aligned = map(operator.sub, map(in_a.__getitem__, high), map(in_a.__getitem__, low))
+    aligned = map(operator.sub, high, low) if isinstance(in_a, range) else \
+        map(operator.sub, map(in_a.__getitem__, high), map(in_a.__getitem__, low))
     cost = _numbers(map(operator.mul, layers, aligned), bound)
-    hits = array("i", map(operator.sub, map(in_b.__getitem__, high), map(in_b.__getitem__, low)))
     weighted = _numbers(map(operator.mul, cost, hits), bound)
     before = _numbers(accumulate(weighted, initial=0), bound)
     total += before[-1]
-    # G_v: the chosen nodes from v's first descendant up to v, and its leaves.
-    ranks = map(bisect.bisect_left, repeat(chosen), map(tree.first.__getitem__, chosen))
-    inner = map(operator.sub, islice(before, 0, len(chosen)), map(before.__getitem__, ranks))
+    # G_v: v's descendants come just before it in the order the stack closed
+    # them, from its first descendant on; among the chosen nodes they are those
+    # from the number of chosen nodes closed before that one, up to v.
+    taken = bytearray(nodes)
+    collections.deque(map(taken.__setitem__, chosen, repeat(1)), maxlen=0)
+    earlier = array("i", accumulate(taken, initial=0))
+    del taken
+    descendants = map(before.__getitem__, map(earlier.__getitem__,
+                                              map(tree.first.__getitem__, chosen)))
+    inner = map(operator.sub, islice(before, 0, len(chosen)), descendants)
     leaves = map(operator.sub, map(in_leaf.__getitem__, high), map(in_leaf.__getitem__, low))
     below = map(operator.add, inner, leaves)
     squares += sum(map(operator.mul, cost,
                        map(operator.add, weighted, map(operator.lshift, below, repeat(1)))))
     return Moments(m, alignments, starts, total, squares)
+
+
+def _prefix_without(count, skipped):
+    """Prefix sums (count + 1 of them) of count ones with the ranks in skipped
+    (ascending) set to zero."""
+    if not skipped:
+        return range(count + 1)
+    sums, begin = array("i"), 0
+    for minus, rank in enumerate(skipped):
+        sums.extend(range(begin - minus, rank + 1 - minus))
+        begin = rank + 1
+    sums.extend(range(begin - len(skipped), count + 1 - len(skipped)))
+    return sums
