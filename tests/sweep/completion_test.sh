@@ -36,8 +36,8 @@ expect()
     fi
 }
 
-expect "run merge plot compare replay --version --help" seekmark-sweep ""
-expect "replay" seekmark-sweep re
+expect "run merge plot compare replay report --version --help" seekmark-sweep ""
+expect "replay report" seekmark-sweep re
 expect "--version" seekmark-sweep --v
 expect "--text-lengths --texts" seekmark-sweep run --text
 expect "--word-counts --worst-case" seekmark-sweep run --alphabets 2 --w
@@ -50,7 +50,8 @@ expect "FILES" seekmark-sweep plot d1 --out ""
 expect "m n sigma ratio" seekmark-sweep plot d1 --out c.png --against ""
 expect "compare" seekmark-sweep com
 expect "DIRS" seekmark-sweep compare d1 ""
-expect "--export-markdown --export-json --help" seekmark-sweep compare d1 d2 -
+expect "--export-markdown --export-json --export-latex --latex-columns --help" seekmark-sweep \
+    compare d1 d2 -
 expect "FILES" seekmark-sweep compare d1 d2 --export-json ""
 expect "--pattern-lengths --patterns" seekmark-sweep run --texts a.txt --pa
 expect "cut absent" seekmark-sweep run --texts a.txt --patterns ""
@@ -76,9 +77,18 @@ expect "DIRS" seekmark-sweep run --resume ""
 expect "--programs" seekmark-sweep run --resume d1 --p
 expect "" seekmark-sweep run --resume d1 --alph
 expect "merge" seekmark-sweep me
+expect "DIRS" seekmark-sweep report ""
+expect "--out --force --help" seekmark-sweep report d1 -
+expect "FILES" seekmark-sweep report d1 --out ""
+expect "--latex-columns" seekmark-sweep run --export-latex t.tex --la
+expect "m median min-max mad" seekmark-sweep run --latex-columns m
+expect "series,m,mad" seekmark-sweep merge s1 --latex-columns series,m,ma
+expect "a-median a-min-max a-mad" seekmark-sweep compare d1 d2 --latex-columns a
+expect "--latex-columns" seekmark-sweep compare d1 d2 --la
 expect "DIRS" seekmark-sweep merge ""
 expect "DIRS" seekmark-sweep merge s1 s2 --out ""
-expect "--out --force --no-charts --export-markdown --export-json --export-latex --quiet --help" \
+expect "--out --force --no-charts --export-markdown --export-json --export-latex --latex-columns \
+--quiet --help" \
     seekmark-sweep merge s1 -
 expect "FILES" seekmark-sweep merge s1 --out m --export-json ""
 

@@ -88,9 +88,9 @@ class ReportCase(SweepCase):
 
 class OneSweep(ReportCase):
     def test_a_study_and_a_copy_of_it_in_one_page_each_and_side_by_side(self):
-        self.run_sweep("--alphabets", "2,16", "--text-lengths", "3000", "--pattern-lengths",
-                       "2,3", "--repeat", "1", "--export-latex", str(self.out / "table.tex"),
-                       "--latex-columns", "series,m,median,per-alignment,ratio")
+        # The README's example, on a smaller grid of the same shape.
+        self.run_sweep("--alphabets", "2,4,16", "--text-lengths", "1e4", "--pattern-lengths",
+                       "2,3", "--repeat", "1", "--export-latex", str(self.out / "table.tex"))
         text, page = self.report(self.out)
         meta = json.loads((self.out / "meta.json").read_text())
         # Provenance comes first, whole.
@@ -101,13 +101,14 @@ class OneSweep(ReportCase):
         self.assertLess(text.index(meta["seekmark_sha256"]), text.index("<svg"))
         self.assertEqual(page.title, "seekmark-sweep report: out")
         # The warnings run gave, computed again: every median here is under 10 ms.
-        self.assertIn("median under 10 ms at σ=2 n=3000 m=2", text)
+        self.assertIn("median under 10 ms at σ=2 n=10000 m=2", text)
         self.check_points(page, self.out)
         if GNUPLOT:
             self.assertEqual(page.charts, 2)         # per-alignment and fit
-        # The LaTeX export has the columns asked for, in that order.
+        # The LaTeX export: n said once per series, the figures aligned on the point.
         table = (self.out / "table.tex").read_text()
-        self.assertIn(r"\begin{longtable}{rr@{}lr@{}lr@{}l}", table)
+        self.assertEqual(table.count(r"n~=~10000}"), 3)
+        self.assertIn(r"\begin{longtable}{rrrr@{}lr@{--}lr@{}lr@{}lr@{}lr@{}l}", table)
         self.assertIn('"table.tex"', (self.out / "manifest.json").read_text())
         # Refused: an existing page without --force, more than two folders, a
         # sweep's own file; nothing is written over.
@@ -128,16 +129,18 @@ class OneSweep(ReportCase):
         copy = self.folder / "copy"
         shutil.copytree(self.out, copy)
         text, page = self.report(self.out, copy, out="both.html")
-        self.assertEqual(page.rows("comparison"), [4])
-        self.assertIn("counts equal in all 4 runs", text)
+        self.assertEqual(page.rows("comparison"), [6])
+        self.assertIn("counts equal in all 6 runs", text)
         self.check_points(page, self.out, copy)
         self.assertEqual(page.title, "seekmark-sweep report: out and copy")
         # compare exports the same comparison for a paper.
         done = self.sweep("compare", str(self.out), str(copy), "--export-latex",
-                          str(self.folder / "compare.tex"))
+                          str(self.folder / "compare.tex"), "--latex-columns",
+                          "series,m,a-median,b-median,counts")
         self.assertEqual(done.returncode, 0, done.stderr)
         compare = (self.folder / "compare.tex").read_text()
-        self.assertIn(r"counts\ equal\ in\ all\ 4\ runs", compare)
+        self.assertIn(r"counts\ equal\ in\ all\ 6\ runs", compare)
+        self.assertIn(r"\begin{longtable}{rr@{}lr@{}ll}", compare)
         log = export_test.compiled(self, [table, compare])
         self.assertFalse(re.findall(r"Overfull.*|Float too large.*|Missing character.*", log))
 

@@ -497,8 +497,7 @@ def sigma_chart(points, what, repeats, date, prefix_of=lambda fields: ""):
         "set yrange %s\nset grid\nset key outside right top\n" % linear_range(tops + [0],
                                                                                low=0),
         "set xlabel \"alphabet size σ\"\n",
-        "set ylabel \"nanoseconds per comparison, pooled over the m named "
-        "(bars: min–max of runs over 0 ms)\"\n",
+        "set ylabel \"nanoseconds per comparison (bars: min–max of runs over 0 ms)\"\n",
         note_settings(left)])
     return blocks, settings, "    plot " + ", \\\n         ".join(plots) + "\n"
 
