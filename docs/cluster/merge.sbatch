@@ -4,7 +4,8 @@
 #   sbatch --dependency=afterok:ARRAY_JOB merge.sbatch STUDY
 # Reads STUDY/shard-*, writes STUDY/merged: one sweep, with the summary,
 # charts and exports rebuilt. The merge reports missing or duplicated shards
-# and the points that failed.
+# and the points that failed. Submitted again (after a shard was run again),
+# it replaces the merged sweep that an earlier merge wrote, and nothing else.
 #SBATCH --job-name=seekmark-merge
 #SBATCH --nodes=1
 #SBATCH --ntasks=1
@@ -22,4 +23,4 @@ if [ ${#shard_folders[@]} -eq 0 ]; then
     echo "merge.sbatch: no shard folders in $study" >&2
     exit 2
 fi
-seekmark-sweep merge "${shard_folders[@]}" --out "$study/merged"
+seekmark-sweep merge "${shard_folders[@]}" --out "$study/merged" --force

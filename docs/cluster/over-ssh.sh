@@ -7,10 +7,13 @@
 # HOSTS is a file of ssh logins, one a line (host, user@host, or anything
 # ssh accepts). The shards go to STUDY/shard-1 .. STUDY/shard-N and the merged
 # sweep to STUDY/merged. On each host the shard is written in REMOTE_DIR
-# (default: seekmark-shards/NAME, NAME being STUDY's last part, in the login's
-# home folder), where it stays as a copy. Options for GNU parallel itself can
+# (default: seekmark-shards/study-ID in the login's home folder, ID naming the
+# study by N, SEED and the sweep options, so that another study never meets
+# its folders), where it stays as a copy. Options for GNU parallel itself can
 # be given in the PARALLEL variable, such as PARALLEL=--resume-failed to run
 # again only the shards that failed (their jobs are logged in STUDY/shards.log).
+# Run again, it goes on with each shard where it stopped, keeping every run
+# recorded, and merges anew, replacing the merged sweep an earlier run wrote.
 set -euo pipefail
 
 if [ $# -lt 4 ]; then
@@ -25,21 +28,23 @@ if ! [[ $shards =~ ^[1-9][0-9]*$ ]]; then
 fi
 mkdir -p "$study"
 cd "$study"
-remote=${REMOTE_DIR:-seekmark-shards/$(basename "$PWD")}
+# The study's name on the hosts: what decides its runs, not the local folder's name.
+id=$(printf '%s\0' "$shards" "$seed" "$@" | sha256sum | cut -c1-16)
+remote=${REMOTE_DIR:-seekmark-shards/study-$id}
 
 # The sweep's options, quoted once for the remote shell.
 options=$(printf ' %q' "$@")
 seed=$(printf '%q' "$seed")
 
-# A shard whose folder already holds a sweep on that host continues it.
+# The same command on every run: a shard whose folder already holds this shard
+# of this study goes on with it; one of another study is refused.
 status=0
 seq "$shards" | parallel --sshloginfile "$hosts" --jobs 1 --joblog shards.log \
     --workdir "$remote" --return 'shard-{}' --tagstring 'shard {}' \
-    "if [ -e shard-{}/meta.json ]; then seekmark-sweep run --resume shard-{};
-     else seekmark-sweep run$options --seed $seed --shard {}/$shards --no-charts --out shard-{};
-     fi" || status=$?
+    "seekmark-sweep run$options --seed $seed --shard {}/$shards --no-charts --out shard-{}" ||
+    status=$?
 if [ "$status" -ne 0 ]; then
     echo "over-ssh.sh: $status shard(s) ended with a failure (see shards.log); merging" \
         "what came back" >&2
 fi
-seekmark-sweep merge shard-* --out merged
+seekmark-sweep merge shard-* --out merged --force

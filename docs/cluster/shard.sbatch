@@ -3,9 +3,11 @@
 #   sbatch --array=1-N shard.sbatch STUDY N SEED [SWEEP OPTIONS...]
 # Task K runs shard K of N of the sweep that SWEEP OPTIONS describe, with the
 # seed SEED, into STUDY/shard-K. STUDY must be an absolute path in a folder
-# that every node and the merge job see. A task started on a shard folder that
-# already holds a sweep (requeued, or submitted again with --array=K after a
-# failure) continues it instead.
+# that every node and the merge job see. Every task runs the same command: on a
+# shard folder that already holds this shard of this study (requeued, killed,
+# or submitted again with --array=K after a failure) it goes on with it,
+# keeping every run recorded; one holding another study, or being written by a
+# task still running, is refused and the task fails.
 #SBATCH --job-name=seekmark-shard
 #SBATCH --nodes=1
 #SBATCH --ntasks=1
@@ -29,13 +31,9 @@ fi
 out=$study/shard-$shard
 
 echo "shard $shard of $shards on $(hostname -s), into $out"
-if [ -e "$out/meta.json" ]; then
-    set -- run --resume "$out"
-else
-    set -- run "$@" --seed "$seed" --shard "$shard/$shards" --no-charts --out "$out"
-fi
 status=0
-seekmark-sweep "$@" || status=$?
+seekmark-sweep run "$@" --seed "$seed" --shard "$shard/$shards" --no-charts --out "$out" ||
+    status=$?
 # 1: the shard ran to its end, but some of its runs failed. They are recorded
 # in its runs.csv and the merge reports them, so the merge still goes ahead.
 # Any other failure (2: refused, 130: interrupted) fails the task, and the

@@ -234,13 +234,19 @@ class Grid(unittest.TestCase):
             (plans.Axes(word_counts=[2]), "--texts"),
             (plans.Axes(texts=["/t"]), "--pattern-lengths or --word-counts"),
             (plans.Axes(alphabets=[2], text_lengths=[10], pattern_lengths=[11]), "longer"),
-            (plans.Axes(worst_case=True, text_lengths=[10**8], pattern_lengths=[100]), r"2\^31"),
             (plans.Axes(texts=["/t"], pattern_lengths=[3], text_lengths=[101]), "101"),
         ]
         for given, words in cases:
             with self.subTest(words=words):
                 with self.assertRaisesRegex(UsageError, words):
                     plans.groups(given, {"/t": 100})
+
+    def test_counts_past_32_bits_are_planned(self):
+        # seekmark counts in 64 bits: a^(10^8) with a^31b costs 3,199,999,008 comparisons.
+        grid = plans.groups(plans.Axes(worst_case=True, text_lengths=[10**8],
+                                       pattern_lengths=[32, 511]), {})
+        self.assertEqual([point.m for point in grid[0][2]], [32, 511])
+        self.assertGreater(plans.worst_count(grid[0][0], 10**8, 32), 2**31)
 
     def test_grid_order_and_text_lengths_of_own_texts(self):
         plan = plans.groups(plans.Axes(alphabets=[2, 4], worst_case=True, text_lengths=[50, 100],

@@ -238,6 +238,9 @@ class Refusals(SmallStudy):
         cases = [
             ("another seed", dict(meta, seeds=dict(meta["seeds"], sweep="6")), "different seeds"),
             ("another version", dict(meta, version="0.0.1"), "different versions"),
+            ("another build of seekmark", dict(meta, seekmark_sha256="f" * 64),
+             "different builds of seekmark (SHA-256) (%s and %s)"
+             % (meta["seekmark_sha256"], "f" * 64)),
             ("an edited plan", dict(meta, plan=dict(meta["plan"], repeat=2)), "was edited"),
             ("no shard", dict(meta, shard=None), "is not a shard"),
             ("a shard number past N", dict(meta, shard={"k": 4, "n": 3}), "shard 4 of 3"),
@@ -311,6 +314,92 @@ class Refusals(SmallStudy):
         self.refused(["run", "--resume", str(copy), "--programs", str(PROGRAMS)],
                      "summary.csv was not written")
         self.assertEqual((copy / "summary.csv").read_text(), "mine\n")
+
+
+class Recipes(ShardCase):
+    """What a merged study keeps, and the over-ssh recipe run twice and reused."""
+
+    def test_a_merged_binary_study_with_kept_texts_replays(self):
+        study = ["--binary", "--text-lengths", "300", "--pattern-lengths", "2,3", "--repeat",
+                 "1", "--seed", "3", "--keep-texts", "--programs", str(PROGRAMS)]
+        shards = self.shards(2, study)
+        self.merge(*shards)
+        merged = self.folder / "merged"
+        for row in read_csv(merged / "runs.csv"):
+            self.assertTrue((merged / row["text"]).is_file(), row["text"])
+        again = self.sweep("replay", str(merged), "--programs", str(PROGRAMS), "--quiet")
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertIn("2 same, 0 differ", again.stdout)
+
+    def test_two_texts_of_one_name_on_two_hosts_keep_their_hosts(self):
+        text = (SWEEP.parents[1] / "data" / "gpl-3.0.txt").read_bytes()
+        for name, piece in (("dA", text[:4000]), ("dB", text[4000:8000])):
+            (self.folder / name).mkdir()
+            (self.folder / name / "t.txt").write_bytes(piece)
+        study = ["--texts", "dA/t.txt", "dB/t.txt", "--pattern-lengths", "3", "--repeat", "1",
+                 "--seed", "4", "--programs", str(PROGRAMS)]
+        shards = self.shards(2, study)
+        meta = json.loads((shards[1] / "meta.json").read_text())
+        (shards[1] / "meta.json").write_text(json.dumps(dict(meta, host="other-host")))
+        done = self.merge(*shards)
+        self.assertNotIn("different texts", done.stderr)
+        host_of = {}
+        for shard, host in ((shards[0], json.loads((shards[0] / "meta.json").read_text())
+                             ["host"]), (shards[1], "other-host")):
+            for row in read_csv(shard / "runs.csv"):
+                host_of[row["text_sha256"]] = host
+        summary = read_csv(self.folder / "merged" / "summary.csv")
+        runs = read_csv(self.folder / "merged" / "runs.csv")
+        self.assertEqual(len(summary), 2)
+        self.assertEqual(sorted(row["host"] for row in summary),
+                         sorted(host_of[row["text_sha256"]] for row in runs))
+        self.assertEqual(len(set(host_of.values())), 2)
+
+    @unittest.skipIf(PARALLEL is None or shutil.which("rsync") is None,
+                     "GNU parallel and rsync are needed (Debian: parallel rsync)")
+    def test_over_ssh_run_twice_and_for_a_new_study_under_an_old_name(self):
+        # A stand-in for ssh: every host is this machine, whose "home" is remote/.
+        remote = self.folder / "remote"
+        remote.mkdir()
+        fake = self.folder / "fake-ssh"
+        fake.write_text("#!/bin/bash\n"
+                        "while [[ $1 == -* ]]; do\n"
+                        "  case $1 in -[oplFiE]) shift 2;; --) shift; break;; *) shift;; esac\n"
+                        "done\n"
+                        "shift\n"
+                        "[ \"${1-}\" = -- ] && shift\n"
+                        "cd %s && exec bash -c \"$*\"\n" % shlex.quote(str(remote)))
+        fake.chmod(0o755)
+        (self.folder / "hosts").write_text("node1\nnode2\n")
+        home = self.folder / "parallel-home"
+        home.mkdir()
+        (home / "will-cite").touch()
+        environment = {"PATH": "%s:%s:/usr/bin:/bin" % (SWEEP.parent, PROGRAMS),
+                       "HOME": str(self.folder), "SHELL": "/bin/bash",
+                       "PARALLEL_HOME": str(home),
+                       "PARALLEL_SSH": str(fake)}
+        recipe = SWEEP.parents[1] / "docs" / "cluster" / "over-ssh.sh"
+
+        def over_ssh(*lengths):
+            done = subprocess.run([str(recipe), "hosts", "2", "study", "9", "--alphabets", "2",
+                                   "--text-lengths", "500", "--pattern-lengths", *lengths,
+                                   "--repeat", "1"], cwd=self.folder, env=environment,
+                                  capture_output=True, text=True, check=False, timeout=180)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            return sorted(row["m"] for row in read_csv(self.folder / "study" / "merged"
+                                                       / "runs.csv"))
+
+        self.assertEqual(over_ssh("2,3"), ["2", "3"])
+        first = runs_of(self.folder / "study" / "merged")
+        # Run again: nothing is run twice, and the merged sweep is made anew.
+        self.assertEqual(over_ssh("2,3"), ["2", "3"])
+        self.assertEqual(runs_of(self.folder / "study" / "merged"), first)
+        # The local folder removed, another study under its name: the old shards on
+        # the hosts are never taken for it.
+        shutil.rmtree(self.folder / "study")
+        self.assertEqual(over_ssh("2,4"), ["2", "4"])
+        studies = sorted(path.name for path in (remote / "seekmark-shards").iterdir())
+        self.assertEqual(len(studies), 2, studies)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ so when the hosts' CPU models differ; counts are comparable everywhere."""
 
 import datetime
 import shlex
+import shutil
 from pathlib import Path
 
 from ..errors import SweepError, UsageError
@@ -25,10 +26,13 @@ from ..options import output_options
 from ..process import seekmark, signals
 from ..store import host
 from ..store.csv_rows import csv_bytes
-from ..store.layout import META, RUNS
+from ..store.layout import META, RUNS, TEXTS
 from ..store.meta import meta_bytes
-from ..store.outfolder import check_out, make_out
+from ..store.outfolder import check_out, lock_out, make_out
+from ..store.lock import holder_of
+from ..store.manifest import member
 from ..store.reader import read_sweep
+from ..store.text_files import file_sha256
 from ..store.runs import RUN_COLUMNS, as_written
 
 NAME = "merge"
@@ -39,9 +43,14 @@ NOT_COMPARABLE = "times across hosts of different CPU models are not comparable;
 class Shard:
     """One shard folder, read and checked against its own plan."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, note=None):
         self.folder = Path(folder)
-        self.meta, rows = read_sweep(self.folder, need_meta=True)
+        holder = holder_of(self.folder) if self.folder.is_dir() else None
+        if holder:
+            raise UsageError("%s is still running: it is being written by %s; merge when "
+                             "it has ended" % (self.folder, holder))
+        self.meta, rows = read_sweep(self.folder, need_meta=True, note=note,
+                                     runs_optional=True)
         where = self.folder / META
         shard, recorded = self.meta.get("shard"), self.meta.get("plan_sha256")
         if not shard or not recorded or "plan" not in self.meta:
@@ -88,7 +97,7 @@ def different(first, other, what, value):
                                                   value(first), value(other)))
 
 
-def read_shards(folders, out):
+def read_shards(folders, out, note=None):
     """The shards of one study, checked against each other, by K. Refuses a study
     with a shard missing or given twice, and an --out that is one of the shards or
     lies inside one, where the shard's own next run would meet it."""
@@ -98,7 +107,7 @@ def read_shards(folders, out):
         if Path(folder).resolve() == target:
             raise UsageError("--out %s is one of the shards to merge: choose another folder"
                              % out)
-        shards.append(Shard(folder))
+        shards.append(Shard(folder, note))
         if Path(folder).resolve() in target.parents:
             raise UsageError("--out %s lies inside the shard %s: choose a folder outside the "
                              "shards" % (out, folder))
@@ -111,6 +120,9 @@ def read_shards(folders, out):
                   lambda s: s.meta.get("version") or "unknown")
         different(first, shard, "versions of seekmark",
                   lambda s: s.meta.get("seekmark_version") or "unknown")
+        # Counts are compared across shards only when one program made them all.
+        different(first, shard, "builds of seekmark (SHA-256)",
+                  lambda s: s.meta.get("seekmark_sha256") or "unknown")
     by_k = {}
     for shard in shards:
         if shard.k in by_k:
@@ -126,9 +138,11 @@ def read_shards(folders, out):
 
 
 def point_of(fields):
-    """A point's summary fields, or one of its rows, as the key of its host."""
+    """A point's summary fields, or one of its rows, as the key of its host: a given
+    text by its path, for two texts may share a file name."""
     words = fields["word_count"]
-    return (getattr(fields["mode"], "value", fields["mode"]), fields["series"], fields["n"],
+    return (getattr(fields["mode"], "value", fields["mode"]), fields["series"],
+            fields.get("text", "") if mode_of(fields).own_text else "", fields["n"],
             fields["m"] if words == "" else "", words)
 
 
@@ -148,6 +162,7 @@ def merge(shards, folder, options, argv, reporter):
     keys = sorted(runs, key=order)
     rows = [runs[run] for run in keys]
     hosts = {point_of(row): host_of_run[run] for run, row in zip(keys, rows)}
+    files_kept = carry_texts(shards, rows, keys, folder)
     models = {}
     for shard in shards:
         models.setdefault(shard.cpu_model, []).append(shard.host)
@@ -168,6 +183,7 @@ def merge(shards, folder, options, argv, reporter):
     meta = merged_meta(shards, argv, rows, comparable, exports_of(options))
     folder.replace(META, meta_bytes(meta))
     files.append(folder.path / META)
+    files += files_kept
     files += export(folder, options, summary, note and "Note: " + describe_models(models))
     failed = [(run, row) for run, row in zip(keys, rows) if row["count"] == ""]
     for run, row in failed:
@@ -188,13 +204,49 @@ def merge(shards, folder, options, argv, reporter):
 
 
 def texts_of(rows):
-    """{(series, n): the SHA-256 of the texts its runs searched}; binary-mode runs
-    search a text of their own each."""
+    """{(series, text, n): the SHA-256 of the texts its runs searched}; a given text is
+    told apart by its path, for two may share a file name; binary-mode runs search a
+    text of their own each."""
     found = {}
     for row in rows:
         if mode_of(row) is not Mode.BINARY and row["text_sha256"]:
-            found.setdefault((row["series"], row["n"]), set()).add(row["text_sha256"])
+            path = row["text"] if mode_of(row).own_text else ""
+            found.setdefault((row["series"], path, row["n"]), set()).add(row["text_sha256"])
     return found
+
+
+def carry_texts(shards, rows, keys, folder):
+    """Copies the texts the shards kept (--keep-texts) into the merged folder's
+    texts/, so that it replays as its shards do; a name that two shards kept with
+    different contents is given the shard's number first, and the rows are changed
+    to match. Gives the files written."""
+    shard_of_run = {run: shard for shard in shards
+                    for run in list(shard.done) + list(shard.failed)}
+    copied, by_content, taken, files = {}, {}, set(), []
+    for run, row in zip(keys, rows):
+        name = row["text"]
+        if mode_of(row).own_text or not name.startswith(TEXTS + "/"):
+            continue
+        shard = shard_of_run[run]
+        key = (shard.k, name)
+        if key not in copied:
+            source = member(shard.folder, name)
+            if source is None or source.is_symlink() or not source.is_file():
+                continue        # not kept: replay says so
+            digest = file_sha256(source)
+            if (name, digest) not in by_content:
+                target = name if name not in taken else \
+                    "%s/k%d-%s" % (TEXTS, shard.k, name.split("/", 1)[1])
+                if not taken:
+                    folder.make_folder(TEXTS)
+                with open(source, "rb") as original, folder.create(target, "wb") as copy:
+                    shutil.copyfileobj(original, copy)
+                taken.add(target)
+                files.append(folder.path / target)
+                by_content[(name, digest)] = target
+            copied[key] = by_content[(name, digest)]
+        row["text"] = copied[key]
+    return files
 
 
 def describe_models(models):
@@ -247,18 +299,24 @@ def handles(options):
 
 
 def execute(options, _script_dir, argv, reporter):
-    """Checks every shard and the outputs before the merged folder is made."""
-    shards = read_shards(options.folders, options.out)
+    """Checks every shard and the outputs before the merged folder is made, then
+    merges under the lock of --out."""
+    shards = read_shards(options.folders, options.out, reporter.note)
     check_exports(options, options.out, *[shard.folder for shard in shards])
     check_out(options)
-    folder = make_out(options.out)
-    # A stop waits until the merged records are whole.
-    with signals.held() as received:
-        try:
-            status = merge(shards, folder, options, [PROGRAM] + argv, reporter)
-        except OSError as error:
-            # Half a merged sweep is no sweep: what it wrote goes.
-            folder.discard()
-            raise SweepError("cannot write in %s: %s" % (options.out, error.strerror or error)
-                             ) from None
+    lock, made = lock_out(options, seekmark.utc_now())
+    with lock:
+        if lock.note:
+            reporter.note(lock.note)
+        check_out(options, locked=True)     # as it is now that no other process can change it
+        folder = make_out(options.out, lock, made)
+        # A stop waits until the merged records are whole.
+        with signals.held() as received:
+            try:
+                status = merge(shards, folder, options, [PROGRAM] + argv, reporter)
+            except OSError as error:
+                # Half a merged sweep is no sweep: what it wrote goes.
+                folder.discard()
+                raise SweepError("cannot write in %s: %s" % (options.out,
+                                                            error.strerror or error)) from None
     return 128 + received[0] if received else status

@@ -16,6 +16,7 @@ from ..model.modes import PATTERN_FILE, RESULT_FILE, TEXT_FILE, Mode
 from ..process import seekmark
 from ..store.csv_rows import csv_bytes
 from ..store.layout import REPLAY
+from ..store.lock import FolderLock
 from ..store.manifest import Folder, read_manifest
 from ..store.reader import read_sweep
 from ..store.text_files import file_sha256, head_chunks, write_chunks
@@ -35,7 +36,13 @@ def handles(options):
 
 
 def execute(options, script_dir, _argv, reporter):
-    return replay(options.folder, options.programs, script_dir, reporter)
+    if not Path(options.folder).is_dir():
+        raise UsageError("%s is not a folder" % options.folder)
+    # replay.csv and its private work folder are written in the sweep's folder.
+    with FolderLock(options.folder, seekmark.utc_now()) as lock:
+        if lock.note:
+            reporter.note(lock.note)
+        return replay(options.folder, options.programs, script_dir, reporter)
 
 COLUMNS = ["run", "mode", "series", "n", "m", "repeat", "recorded_count", "replayed_count",
            "recorded_match", "replayed_match", "verdict", "message"]
@@ -120,7 +127,7 @@ def replay_run(program, environment, work, row, argument):
 
 def replay(folder, programs, script_dir, reporter):
     folder = Path(folder)
-    meta, rows = read_sweep(folder, need_meta=True)
+    meta, rows = read_sweep(folder, need_meta=True, note=reporter.note)
     listed = check_replay_file(folder)
     program, _ = seekmark.recorded_seekmark(programs, script_dir, meta, folder, "replay")
     try:

@@ -10,9 +10,11 @@ from ..messages import PROGRAM
 from ..model import axes, plan as plans
 from ..model.modes import Patterns
 from ..options import bounded, output_options, value_list
-from ..process import engine, seekmark
+from ..process import engine, resumption, seekmark
 from ..process.inputs import check_pattern_windows, find_dictionary, readable_texts
-from ..store.outfolder import check_out, make_out
+from ..store.layout import META
+from ..store.meta import read_meta
+from ..store.outfolder import check_out, lock_out, make_out
 
 NAME = "run"
 MAX_REPEAT = 100000
@@ -80,7 +82,8 @@ def handles(options):
 
 def prepare_run(options, script_dir):
     """Everything that can be checked before the first run, and the plan: gives
-    (plan, program, free disk or None). Changes no file."""
+    (plan, program, free disk or None, whether --out holds this very study to go on
+    with). Changes no file."""
     if options.patterns and not options.texts:
         raise UsageError("--patterns needs --texts FILE...: the texts to make patterns from")
     sizes = readable_texts(options.texts)
@@ -98,10 +101,27 @@ def prepare_run(options, script_dir):
     options.dictionary = (find_dictionary(options.dictionary, program)
                           if options.word_counts else None)
     check_exports(options, options.out)
-    free = check_out(options)
-    if options.timeout is None:
+    free, going_on = check_out(options, lambda path: same_study(path, options, plan))
+    if options.timeout is None and not going_on:
         options.timeout = round(plan.default_timeout())
-    return plan, program, free
+    return plan, program, free, going_on
+
+
+def same_study(path, options, plan):
+    """Whether the sweep folder at path holds this very study (and shard), stopped or
+    done: run again, the same command goes on with it."""
+    if options.seed is None:
+        return False
+    try:
+        meta = read_meta(path / META)
+    except (UsageError, OSError):
+        return False
+    digests = engine.input_digests(plan, options.dictionary)
+    shard = meta.get("shard") or {}
+    return meta.get("study") == plans.study_of(plan.as_data(), options.seed,
+                                               digests["text_files"],
+                                               digests["dictionary_sha256"]) \
+        and (shard.get("k"), shard.get("n")) == tuple(options.shard or (None, None))
 
 
 
@@ -114,7 +134,9 @@ def execute(options, script_dir, argv, reporter):
                          "shards make the texts and patterns of one study")
     if options.repeat is None:
         options.repeat = 3
-    full, program, free = prepare_run(options, script_dir)
+    full, program, free, going_on = prepare_run(options, script_dir)
+    if going_on:
+        return go_on(options, script_dir, argv, reporter)
     plan, shard = full, None
     if options.shard:
         k, n = options.shard
@@ -135,7 +157,30 @@ def execute(options, script_dir, argv, reporter):
         raise UsageError(refused)
     seed = options.seed if options.seed is not None else \
         str(random.SystemRandom().randrange(2**32))
-    folder = make_out(options.out)
-    return engine.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter,
-                     full=full, shard=shard)
+    lock, made = lock_out(options, seekmark.utc_now())
+    with lock:
+        if lock.note:
+            reporter.note(lock.note)
+        # What another process did before the lock was ours is seen now.
+        if check_out(options, lambda path: same_study(path, options, full), locked=True)[1]:
+            return go_on(options, script_dir, argv, reporter, lock)
+        folder = make_out(options.out, lock, made)
+        return engine.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter,
+                          full=full, shard=shard)
+
+
+def go_on(options, script_dir, argv, reporter, lock=None):
+    """--out holds this study, stopped or done: goes on with it as `run --resume`
+    does, under its lock."""
+    reporter.note("%s holds this study already: going on with it" % options.out)
+    options.resume = options.out
+    if options.dry_run:
+        return resumption.go_on(options, script_dir, argv, reporter, described_plan=True)
+    if lock is not None:
+        return resumption.go_on(options, script_dir, argv, reporter, described_plan=True)
+    lock, _ = lock_out(options, seekmark.utc_now())
+    with lock:
+        if lock.note:
+            reporter.note(lock.note)
+        return resumption.go_on(options, script_dir, argv, reporter, described_plan=True)
 

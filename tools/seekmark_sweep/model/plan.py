@@ -15,7 +15,6 @@ from ..errors import UsageError
 from .modes import Mode, Patterns
 from .stats import uniform_expectation
 
-MAX_COUNT = 2**31 - 1
 
 
 @dataclass(frozen=True)
@@ -82,7 +81,7 @@ def series_of(axes):
 
 
 def worst_count(series, n, m):
-    """An upper estimate of one run's comparison count, to keep it in 32 bits."""
+    """An upper estimate of one run's comparison count, for the plan's time."""
     if series.mode is Mode.WORST_CASE:
         return (n - m + 1) * m
     if series.mode.has_sigma:
@@ -116,9 +115,6 @@ def groups(axes, text_sizes):
             for point in points:
                 if point.m is not None and point.m > n:
                     raise UsageError("%s: the pattern is longer than the text" % point.label)
-                if point.m is not None and worst_count(series, n, point.m) > MAX_COUNT:
-                    raise UsageError("%s: the comparison count could pass 2^31-1, seekmark's "
-                                     "limit; use a shorter text" % point.label)
             result.append((series, n, points))
     return result
 
@@ -306,6 +302,17 @@ def shard_of(plan, k, n):
 def plan_hash(data):
     """SHA-256 of what decides a plan's runs: its points and repeats (as_data form)."""
     essence = {"repeat": data["repeat"], "points": data["points"]}
+    text = json.dumps(essence, sort_keys=True, ensure_ascii=True, separators=(",", ":"))
+    return hashlib.sha256(text.encode("ascii")).hexdigest()
+
+
+def study_of(plan_data, seed, text_files, dictionary_sha256):
+    """The identity of a study: SHA-256 of everything that decides its runs, the
+    plan (as_data form), the seed and the contents of the files it reads (meta.json's
+    text_files and dictionary_sha256). Every shard of a study has the same one."""
+    essence = {"plan": plan_hash(plan_data), "seed": seed,
+               "texts": sorted((entry["path"], entry["sha256"]) for entry in text_files or []),
+               "dictionary": dictionary_sha256}
     text = json.dumps(essence, sort_keys=True, ensure_ascii=True, separators=(",", ":"))
     return hashlib.sha256(text.encode("ascii")).hexdigest()
 

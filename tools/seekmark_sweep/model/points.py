@@ -65,6 +65,8 @@ def summarize(rows):
             fields["m"] = number(first.get("m"))
         fields = {name: "" if value is None else value for name, value in fields.items()}
         fields["mode"] = mode_of(first)
+        # A given text's path tells apart two texts of one file name (not a column).
+        fields["text"] = first.get("text", "") if fields["mode"].own_text else ""
         pooled = pool(runs)
         good = [run for run in runs if run["ok"] and run["alignments"] > 0]
         pooled["m_mean"] = sum(run["m"] for run in good) / len(good) if good else None

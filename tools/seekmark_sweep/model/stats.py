@@ -84,7 +84,9 @@ def point_warnings(points):
 
 def listing(labels, most=4):
     shown = "; ".join(labels[:most])
-    return shown + ("; and %d more points" % (len(labels) - most) if len(labels) > most else "")
+    more = len(labels) - most
+    return shown + ("; and %d more point%s" % (more, "" if more == 1 else "s") if more > 0
+                    else "")
 
 
 def load_warning(load, cores):

@@ -261,7 +261,9 @@ def finish(sweep, options, meta, stopped):
     folder.replace(META, meta_bytes(meta))
     files.append(out / META)
     files += export(folder, options, rows)
-    files += sorted((out / TEXTS).glob("*")) if (out / TEXTS).is_dir() else []
+    # The texts this sweep kept, not whatever else a user keeps in that folder.
+    files += sorted(out / name for name in folder.files
+                    if name.startswith(TEXTS + "/") and not name.endswith("/"))
     return plain_table(rows) + "\n" + files_written(files)
 
 
@@ -290,7 +292,9 @@ def start_meta(options, plan, program, seed, argv, shard=None):
             "dictionary": str(options.dictionary) if options.dictionary else None,
             **input_digests(plan, options.dictionary),
             "timeout": options.timeout, "exports": exports_of(options), "plan": plan.as_data()}
-    meta.update(plan_sha256=plans.plan_hash(meta["plan"]), shard=shard)
+    meta.update(plan_sha256=plans.plan_hash(meta["plan"]), shard=shard,
+                study=plans.study_of(meta["plan"], seed, meta["text_files"],
+                                     meta["dictionary_sha256"]))
     return meta
 
 

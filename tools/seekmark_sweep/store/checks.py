@@ -17,7 +17,7 @@ def check_whole(low, high, optional=True):
     def check(value):
         if value == "" and optional:
             return ""
-        if not re.fullmatch(r"-?[0-9]{1,12}", value):
+        if not re.fullmatch(r"-?[0-9]{1,19}", value):
             raise BadField("'%s' is not a whole number" % value)
         number = int(value)
         if not low <= number <= high:

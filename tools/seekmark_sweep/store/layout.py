@@ -7,6 +7,8 @@ there), the charts, and while it runs the scratch folder work/."""
 MANIFEST = "manifest.json"
 RUNS, SUMMARY, META, REPLAY = "runs.csv", "summary.csv", "meta.json", "replay.csv"
 WORK, TEXTS = "work", "texts"
+# Held by the one process that writes the folder; never listed in the manifest.
+LOCK = "lock"
 # What seekmark, its generators and the sweep leave in WORK.
 SCRATCH = ("text.txt", "pattern.txt", "result.txt", "temp_file_text", "temp_file_pattern",
            "dictionary.txt")

@@ -21,6 +21,7 @@ class Folder:
         self.path = Path(path)
         self.files = list(files)
         self.made = made          # whether the tool made the folder itself
+        self.lock = None          # the FolderLock the command holds on it, if any
 
     def record(self, name):
         """Lists name (a file, or a folder ending in '/') before it is written."""
@@ -60,8 +61,10 @@ class Folder:
 
     def discard(self):
         """Removes what the tool wrote here, and the folder when the tool made it
-        and nothing else is in it."""
+        and nothing else is in it (the lock, which the caller holds, goes too)."""
         remove_listed(self.path)
+        if self.lock is not None:
+            self.lock.release()
         if self.made:
             try:
                 self.path.rmdir()
@@ -83,6 +86,10 @@ def replace_file(path, data):
     try:
         with os.fdopen(descriptor, "wb") as out:
             out.write(data)
+            # On disk before the rename, or a power cut could leave the new name
+            # over an empty file.
+            out.flush()
+            os.fsync(out.fileno())
         os.chmod(temporary, 0o644)
         os.replace(temporary, path)
     except BaseException:

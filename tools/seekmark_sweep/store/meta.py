@@ -43,7 +43,7 @@ META_FIELDS = {
     "plan": object_of({"repeat": POSITIVE, "runs": WHOLE, "estimated_seconds": NUMBER,
                        "disk_bytes": WHOLE, "points": list_of(PLAN_POINT, "points")},
                       required=("repeat", "points")),
-    "plan_sha256": nullable(SHA256),
+    "plan_sha256": nullable(SHA256), "study": nullable(SHA256),
     "shard": nullable(object_of({"k": POSITIVE, "n": POSITIVE, "points": list_of(
         WHOLE, "point numbers")}, required=("k", "n"))),
     "resumed": list_of(object_of({"host": STRING, "cpu_model": STRING,

@@ -1,6 +1,6 @@
 """The output folder of a command that writes a sweep: checked before anything
-runs (empty, or with --force holding only what an earlier sweep wrote), then
-cleared of that and made."""
+runs (empty, stopped before it began, or with --force holding only what an
+earlier sweep wrote), then locked, cleared of that and made."""
 
 import os
 import shutil
@@ -8,7 +8,8 @@ from pathlib import Path
 
 from ..errors import UsageError
 from ..export.charts import all_chart_files
-from .layout import META, RUNS, SCRATCH, SUMMARY, TEXTS, WORK
+from .layout import LOCK, MANIFEST, META, RUNS, SCRATCH, SUMMARY, TEXTS, WORK
+from .lock import FolderLock, holder_of
 from .manifest import Folder, read_manifest, remove_listed
 
 
@@ -37,20 +38,58 @@ def foreign_outputs(path, options):
     return found
 
 
-def check_out(options):
-    """--out must be a folder that we may write: empty, or with --force one whose
-    files in the way were all written by an earlier sweep. Changes nothing."""
+def temporary_of(name, listed):
+    """Whether name is one of the files the tool writes beside a name and renames over
+    it (".NAME.XXXXXXXX"), for a name it writes there: left behind by a kill."""
+    return name.startswith(".") and any(name.startswith(".%s." % file)
+                                        for file in (*listed, MANIFEST))
+
+
+def unstarted(path):
+    """Whether the folder holds only what a sweep stopped before it began left there:
+    its manifest with no meta.json yet, the names the manifest lists, the lock and
+    the tool's temporary files. Such a folder is started again as if it were empty."""
+    if not (path / MANIFEST).is_file() or (path / META).exists() or (path / META).is_symlink():
+        return False
+    try:
+        listed = {name.rstrip("/") for name in read_manifest(path)}
+    except UsageError:
+        return False
+    return all(entry.name in (MANIFEST, LOCK) or entry.name in listed
+               or temporary_of(entry.name, listed) for entry in path.iterdir())
+
+
+def check_out(options, same_study=None, locked=False):
+    """--out must be a folder that we may write: empty, or one that a sweep stopped
+    before it began, or with --force one whose files in the way were all written by
+    an earlier sweep. same_study(path), when given, tells whether the folder holds a
+    sweep of the very study the options describe, which is then gone on with rather
+    than refused. locked says that the caller holds the folder's lock (whose file
+    it must then not open: closing any descriptor of it would give up the lock).
+    Gives (free disk or None, whether to go on with the sweep there). Changes
+    nothing."""
     path = Path(options.out)
+    going_on = False
     if path.exists() and not path.is_dir():
         raise UsageError("--out %s exists and is not a folder" % options.out)
-    if path.is_dir() and any(path.iterdir()):
-        if not options.force:
+    if path.is_dir() and not locked:
+        holder = holder_of(path)
+        if holder:
+            raise UsageError("--out %s is being written by %s: wait for it to end"
+                             % (options.out, holder))
+    if path.is_dir() and any(entry.name != LOCK for entry in path.iterdir()) \
+            and not unstarted(path):
+        if options.force:
+            foreign = foreign_outputs(path, options)
+            if foreign:
+                raise UsageError("--out %s holds %s, which seekmark-sweep did not write: move "
+                                 "it away or choose another folder"
+                                 % (options.out, ", ".join(foreign)))
+        elif same_study is not None and same_study(path):
+            going_on = True
+        else:
             raise UsageError("--out %s is not empty: choose another folder or add --force"
                              % options.out)
-        foreign = foreign_outputs(path, options)
-        if foreign:
-            raise UsageError("--out %s holds %s, which seekmark-sweep did not write: move it "
-                             "away or choose another folder" % (options.out, ", ".join(foreign)))
     parent = path
     while not parent.exists() and parent != parent.parent:
         parent = parent.parent
@@ -59,23 +98,49 @@ def check_out(options):
     if not os.access(parent, os.W_OK | os.X_OK):
         raise UsageError("cannot write to --out %s: %s is not writable" % (options.out, parent))
     try:
-        return shutil.disk_usage(parent).free
+        return shutil.disk_usage(parent).free, going_on
     except OSError:
-        return None
+        return None, going_on
 
 
-def make_out(folder):
-    """Clears what an earlier sweep wrote (check_out has allowed it) and makes the
-    folder."""
+def lock_out(options, started):
+    """Makes --out (and the folders on its way) when it is not there yet, and takes
+    its lock: gives (the FolderLock held, whether the folder was made here). A
+    folder made here is removed again when its lock is refused."""
+    path = Path(options.out)
+    made = not path.is_dir()
+    try:
+        path.mkdir(parents=True, exist_ok=True)
+    except OSError as error:
+        raise UsageError("cannot write to --out %s: %s" % (options.out, error.strerror or error)
+                         ) from None
+    lock = FolderLock(path, started)
+    try:
+        lock.acquire()
+    except UsageError:
+        if made:
+            try:
+                path.rmdir()
+            except OSError:
+                pass
+        raise
+    return lock, made
+
+
+def make_out(folder, lock, made):
+    """Clears what an earlier sweep wrote there (check_out has allowed it, under the
+    lock the caller holds) and writes a fresh manifest."""
     path = Path(folder)
     try:
-        existed = path.is_dir()
-        if existed:
-            remove_listed(path)
-        path.mkdir(parents=True, exist_ok=True)
-        result = Folder(path, made=not existed)
+        listed = read_manifest(path)
+        for entry in path.iterdir():
+            if temporary_of(entry.name, listed):
+                entry.unlink()
+        remove_listed(path)
+        result = Folder(path, made=made)
+        result.lock = lock
         result.write_manifest()
     except OSError as error:
-        raise UsageError("cannot write to --out %s: %s" % (folder, error.strerror or error))
+        raise UsageError("cannot write to --out %s: %s" % (folder, error.strerror or error)
+                         ) from None
     return result
-

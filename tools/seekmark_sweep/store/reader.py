@@ -9,8 +9,11 @@ from .meta import read_meta
 from .runs import read_runs
 
 
-def read_sweep(folder, need_meta):
-    """(meta or None, rows) of a sweep folder; meta.json is optional unless need_meta."""
+def read_sweep(folder, need_meta, note=None, runs_optional=False):
+    """(meta or None, rows) of a sweep folder; meta.json is optional unless need_meta.
+    note(message) hears of a torn last line of runs.csv, which is dropped. With
+    runs_optional, a folder whose sweep was stopped before runs.csv was made, or
+    before its header was whole, holds no run; otherwise runs.csv must be there."""
     folder = Path(folder)
     if not folder.is_dir():
         raise UsageError("%s is not a folder" % folder)
@@ -22,7 +25,11 @@ def read_sweep(folder, need_meta):
     try:
         if need_meta or (folder / META).exists():
             meta = read_meta(folder / META)
-        rows = read_runs(folder / RUNS)
+        if runs_optional and meta is not None and not (folder / RUNS).exists() \
+                and not (folder / RUNS).is_symlink():
+            rows = []
+        else:
+            rows = read_runs(folder / RUNS, note, begun=runs_optional)
     except OSError as error:
         raise UsageError("%s is not a readable sweep folder (meta.json, runs.csv): %s"
                          % (folder, error.strerror or error)) from None

@@ -3,6 +3,7 @@ read back, and the writer that keeps every finished run."""
 
 import csv
 import enum
+import os
 
 from ..errors import UsageError
 from ..model.axes import MAX_PATTERN, MAX_TEXT
@@ -14,13 +15,14 @@ from .checks import (BadField, check_any, check_digest, check_encoding, check_la
 from .csv_rows import csv_bytes, write_rows
 from .layout import ENCODING, MAX_LINE, RUNS
 
-MAX_COUNT = 2**31 - 1
+MAX_COUNT = 2**31 - 1      # repeats and milliseconds: seekmark's milliseconds are 32-bit
+MAX_COMPARISONS = 2**63 - 1    # seekmark counts comparisons in 64 bits
 RUN_FIELDS = {
     "mode": check_mode, "series": check_label, "n": check_whole(1, MAX_TEXT, optional=False),
     "m": check_whole(1, MAX_PATTERN), "sigma": check_whole(2, 256), "text": check_any,
     "text_sha256": check_digest, "word_count": check_whole(1, MAX_PATTERN),
     "repeat": check_whole(1, MAX_COUNT, optional=False), "pattern": check_any,
-    "pattern_encoding": check_encoding, "pattern_kind": check_pattern_kind, "count": check_whole(0, MAX_COUNT),
+    "pattern_encoding": check_encoding, "pattern_kind": check_pattern_kind, "count": check_whole(0, MAX_COMPARISONS),
     "milliseconds": check_whole(0, MAX_COUNT), "match_position": check_whole(0, MAX_TEXT),
     "alignments": check_whole(0, MAX_TEXT), "expected_per_alignment": check_real,
     "exit_status": check_whole(-255, 255), "message": check_any, "utc_start": check_moment,
@@ -34,16 +36,34 @@ MEASURED = ("m", "pattern_encoding", "milliseconds", "match_position", "alignmen
             "expected_per_alignment", "exit_status")
 
 
-def read_runs(path):
+def read_runs(path, note=None, begun=False):
     """runs.csv as rows of checked values ('' for an empty field); a run with a count
-    appears once, or its runs would weigh twice in every median and verdict."""
+    appears once, or its runs would weigh twice in every median and verdict.
+
+    A row is written whole or not at all, so a last line cut short (by a power cut
+    or a kill in the middle of a write: no line feed at its end, or fewer fields
+    than the header) is an interrupted write: it is dropped, and note(message) says
+    so; a resume runs that run again. Any other row that does not check is refused.
+    begun takes a file without a whole header line (a sweep killed as it made the
+    file) as holding no run; otherwise it is refused."""
+    with open(path, "rb") as raw:
+        size = raw.seek(0, 2)
+        ends_whole = size == 0 or raw.seek(size - 1) >= 0 and raw.read(1) == b"\n"
     try:
         # A byte order mark, which a spreadsheet may put first, is not part of the header.
         with open(path, newline="", **dict(ENCODING, encoding="utf-8-sig")) as source:
             reader = csv.reader(lines_of(source, path))
             header = next(reader, None)
-            if header is None:
+            if header is None and not begun:
                 raise UsageError("%s is empty: it needs a header line" % path)
+            if header is None or begun and not ends_whole and next(reader, None) is None:
+                if note:
+                    note("%s holds no whole line yet: it was cut short as it began, and "
+                         "is taken as holding no run" % path)
+                return []
+        with open(path, newline="", **dict(ENCODING, encoding="utf-8-sig")) as source:
+            reader = csv.reader(lines_of(source, path))
+            header = next(reader)
             missing = [name for name in RUN_COLUMNS
                        if name not in header and name not in LATER_COLUMNS]
             if missing:
@@ -52,18 +72,34 @@ def read_runs(path):
             if doubled:
                 raise UsageError("%s line 1: the column %s appears twice" % (path, doubled[0]))
             rows, seen = [], set()
+            # Each record is checked once the next is read: the last one may be torn.
+            pending = None
             for cells in reader:
-                row = check_run(path, reader.line_num, header, cells)
-                run = (identity_of_row(row), row["repeat"])
-                if row["count"] != "" and run in seen:
-                    raise UsageError("%s line %d (%s n=%s, repeat %s): that run is recorded "
-                                     "twice" % (path, reader.line_num, row["series"], row["n"],
-                                                row["repeat"]))
-                seen.add(run)
-                rows.append(row)
+                if pending is not None:
+                    check_record(path, header, *pending, rows, seen)
+                pending = (reader.line_num, cells)
+            if pending is not None:
+                line, cells = pending
+                if not ends_whole or len(cells) < len(header):
+                    if note:
+                        note("%s line %d: cut short by an interrupted write; dropped, and "
+                             "its run is owed again" % (path, line))
+                else:
+                    check_record(path, header, line, cells, rows, seen)
             return rows
     except csv.Error as error:
         raise UsageError("%s: not a readable CSV file: %s" % (path, error)) from None
+
+
+def check_record(path, header, line, cells, rows, seen):
+    """Checks one record and adds it to rows."""
+    row = check_run(path, line, header, cells)
+    run = (identity_of_row(row), row["repeat"])
+    if row["count"] != "" and run in seen:
+        raise UsageError("%s line %d (%s n=%s, repeat %s): that run is recorded "
+                         "twice" % (path, line, row["series"], row["n"], row["repeat"]))
+    seen.add(run)
+    rows.append(row)
 
 
 def check_run(path, line, header, cells):
@@ -139,8 +175,10 @@ class RunWriter:
         self.file.flush()
 
     def write(self, row):
+        """Adds a row, on disk before it returns: a finished run survives a power cut."""
         write_rows(self.writer, [row])
         self.file.flush()
+        os.fsync(self.file.fileno())
 
     def close(self):
         self.file.close()

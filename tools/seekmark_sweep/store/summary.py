@@ -13,7 +13,8 @@ def summary_rows(points):
     rows = []
     for fields, pooled in points:
         row = {column: "" for column in SUMMARY_COLUMNS}
-        row.update(fields, mode=getattr(fields["mode"], "value", fields["mode"]))
+        row.update({name: value for name, value in fields.items() if name in SUMMARY_COLUMNS},
+                   mode=getattr(fields["mode"], "value", fields["mode"]))
         for column in SUMMARY_COLUMNS:
             value = pooled.get(column)
             if value is not None:
