@@ -481,13 +481,15 @@ class Latex(SweepCase):
         self.assertIn("table.tex", json.loads((self.out / "manifest.json").read_text())["files"])
         table = (self.out / "table.tex").read_text(encoding="ascii")
         self.assertIn(r"\toprule", table)
-        self.assertEqual(table.count(r"\\" + "\n"), len(names) + 1)
+        # One group per text, headed by its name.
+        self.assertEqual(table.count(r"\itshape"), len(names))
         pdflatex = shutil.which("pdflatex")
         if not pdflatex:
             self.skipTest("pdflatex is not installed (Debian: texlive-latex-recommended)")
         (self.out / "secret.tex").write_text("\\errmessage{a name was run}\n")
         (self.out / "paper.tex").write_text(
-            "\\documentclass{article}\n\\usepackage{booktabs}\n\\begin{document}\n"
+            "\\documentclass{article}\n\\usepackage{booktabs}\n\\usepackage{longtable}\n"
+            "\\begin{document}\n"
             "\\input{table}\n\\end{document}\n")
         done = subprocess.run([pdflatex, "-interaction=nonstopmode", "-halt-on-error",
                                "paper.tex"], cwd=self.out, capture_output=True, text=True,
