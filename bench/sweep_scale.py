@@ -110,6 +110,7 @@ def write_sweep(path, meta, plan, whole, shard=None):
     meta = dict(meta, plan=whole.as_data(), repeat=whole.repeat, shard=shard, runs=len(rows),
                 failed_runs=0, texts=[], exports={})
     meta["plan_sha256"] = plans.plan_hash(meta["plan"])
+    meta["study"] = plans.study_of(meta["plan"], meta["seeds"]["sweep"], [], None)
     if shard:
         meta["command_line"] = meta["command_line"] + ["--no-charts"]
     folder.replace(META, meta_bytes(meta))

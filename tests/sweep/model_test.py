@@ -439,6 +439,25 @@ class AbsentPatterns(unittest.TestCase):
                     self.assertEqual(examined, len(text) - m + 1)
                     self.assertEqual(count, absent.full_scan_comparisons(text, made))
 
+    def test_endings_after_a_prefix_are_every_ending_that_follows_it(self):
+        # Prefixes that cannot overlap themselves are gathered by one regular
+        # expression scan, the others occurrence by occurrence: both must give what
+        # a plain look at every window gives, with and without a limit.
+        rng = random.Random(3)
+        text = bytes(rng.choice(b"ab c") for _ in range(3000)) + b"aa"
+        for prefix, k in ((b"ab", 1), (b"aba", 1), (b"a", 2), (b"aa", 2), (b" c", 3)):
+            m = len(prefix) + k
+            starts = [s for s in range(len(text) - m + 1) if text.startswith(prefix, s)]
+            every = {text[s + len(prefix):s + m] for s in starts}
+            choices = [b"ab c"] * k
+            with self.subTest(prefix=prefix, k=k):
+                self.assertEqual(absent.endings_after(text, prefix, k, m, 4 ** k, choices, None),
+                                 (every, True))
+                limited, complete = absent.endings_after(text, prefix, k, m, 4 ** k,
+                                                         choices, 5)
+                self.assertEqual(limited, {text[s + len(prefix):s + m] for s in starts[:5]})
+                self.assertEqual(complete, len(starts) <= 5 or len(limited) == 4 ** k)
+
     def test_the_fewest_last_bytes_change(self):
         # Brute force over every pattern that keeps more of the cut one: none of
         # them may be absent.

@@ -17,6 +17,7 @@ symbols, with m where nearly but not quite every string occurs, takes seconds.""
 
 import itertools
 import math
+import re
 
 ALL_BYTES = bytes(range(256))
 ENUMERATED = 1 << 16    # endings listed in full when there are at most this many
@@ -151,6 +152,15 @@ def endings_after(text, prefix, k, m, total, choices, limit):
                 return seen, True
         return seen, stop == last_start + 1
     allowed = [set(choice) for choice in choices]
+    if not bordered(prefix):
+        # Occurrences of a prefix that cannot overlap itself never overlap: one
+        # C-level scan gathers each one's ending, in the order of the text.
+        found = re.findall(re.escape(prefix) + b"(?=(.{%d}))" % k, text, re.DOTALL)
+        complete = limit is None or len(found) <= limit
+        window = found if complete else found[:limit]
+        seen = {ending for ending in set(window)
+                if all(b in allowed[i] for i, b in enumerate(ending))}
+        return seen, complete or len(seen) == total
     seen = set()
     start = text.find(prefix, 0, last_start + len(prefix))
     steps = 0
@@ -165,6 +175,12 @@ def endings_after(text, prefix, k, m, total, choices, limit):
                 break
         start = text.find(prefix, start + 1, last_start + len(prefix))
     return seen, True
+
+
+def bordered(prefix):
+    """Whether two occurrences of prefix can overlap: some proper prefix of it is
+    also a suffix."""
+    return any(prefix[:size] == prefix[-size:] for size in range(1, len(prefix)))
 
 
 def allowed_ending(ending, choices):

@@ -77,6 +77,9 @@ class Mode(enum.Enum):
             return texts.random_pattern(rng, sigma, m)
         if self is Mode.WORST_CASE:
             return texts.worst_case_pattern(m)
+        piece = texts.draw_piece(rng, text.content, m, text.forbidden())
+        if piece is not None:
+            return piece
         return texts.pattern_from_text(rng, text.content, m, text.windows(m))
 
     def arguments(self, text_argument, n, m, words):
@@ -129,6 +132,7 @@ class TextSample:
         self.frequency = {}
         self.cut = {}
         self.own = None
+        self.breaks = None
 
     def symbols(self):
         """The bytes the text holds that a pattern may hold, and those it may end with."""
@@ -136,6 +140,12 @@ class TextSample:
             held = bytes(sorted(set(self.content))).translate(None, texts.PATTERN_FORBIDDEN)
             self.own = (held, held.replace(b" ", b""))
         return self.own
+
+    def forbidden(self):
+        """Where the text holds a byte no pattern may hold, found once."""
+        if self.breaks is None:
+            self.breaks = texts.forbidden_positions(self.content)
+        return self.breaks
 
     def windows(self, m):
         if m not in self.cut:

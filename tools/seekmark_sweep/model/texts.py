@@ -92,10 +92,39 @@ def pattern_windows(text, m):
     return counts, starts
 
 
+def longest_piece(text):
+    """The length of the longest piece of text that a pattern can be cut as: free of
+    NUL, LF and CR, and not ending in a blank. One pass, whatever m is asked."""
+    return max((piece.end() - piece.start() for piece in
+                re.finditer(rb"[^\x00\x0a\x0d]*[^\x00\x0a\x0d ]", text)), default=0)
+
+
 def has_pattern_window(text, m):
     """Whether text holds m bytes free of NUL, LF and CR that do not end in a blank."""
-    return re.search(rb"[^\x00\x0a\x0d]{%d}[^\x00\x0a\x0d ]" % (m - 1), text) is not None \
-        if m > 1 else re.search(rb"[^\x00\x0a\x0d ]", text) is not None
+    return longest_piece(text) >= m
+
+
+def forbidden_positions(text):
+    """The positions, in order, of the bytes a pattern may not hold (NUL, LF, CR)."""
+    return [found.start() for found in re.finditer(rb"[\x00\x0a\x0d]", text)]
+
+
+def draw_piece(rng, text, m, forbidden, tries=64):
+    """An m-byte piece of text drawn uniformly among those free of NUL, LF and CR
+    that do not end in a blank, by drawing starts until one is such a piece (no
+    pass over the text per m); None after tries starts that were not, when the
+    caller counts the windows instead (pattern_from_text): uniform either way."""
+    last = len(text) - m
+    if m < 1 or last < 0:
+        return None
+    for _ in range(tries):
+        start = rng.randrange(last + 1)
+        after = bisect.bisect_left(forbidden, start)
+        if after < len(forbidden) and forbidden[after] < start + m:
+            continue
+        if text[start + m - 1] != 0x20:
+            return text[start:start + m]
+    return None
 
 
 def pattern_from_text(rng, text, m, windows, attempts=10000):

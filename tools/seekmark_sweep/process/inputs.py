@@ -51,8 +51,9 @@ def check_pattern_windows(plan):
             continue
         with open(series.path, "rb") as source:
             content = source.read(n)
+        longest = texts.longest_piece(content)
         for point in points:
-            if not texts.has_pattern_window(content, point.m):
+            if point.m > longest:
                 raise UsageError("%s: no line of %s has %d bytes to cut a pattern from; use "
                                  "shorter --pattern-lengths" % (point.label, series.path, point.m))
 
