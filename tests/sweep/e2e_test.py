@@ -394,6 +394,22 @@ class Plot(SweepCase):
         done = self.sweep("plot", str(first), "--out", "sigma.png", "--against", "sigma")
         self.assertEqual(done.returncode, 2)
         self.assertIn("no data for a chart against sigma", done.stderr)
+        done = self.sweep("plot", str(first), "--out", "both.png")
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("both.svg exist; add --force to replace them", done.stderr)
+
+
+class FilesWritten(SweepCase):
+    def test_files_written_are_only_those_the_sweep_wrote(self):
+        study = ["--alphabets", "2", "--text-lengths", "300", "--pattern-lengths", "2",
+                 "--repeat", "1", "--keep-texts", "--no-charts"]
+        self.run_sweep(*study)
+        mine = self.out / "texts" / "my-corpus.txt"
+        mine.write_bytes(b"a user's own text\n")
+        done = self.run_sweep(*study, "--force", "--seed", "8")
+        self.assertIn("texts/uniform-s2-n300.txt", done.stdout)
+        self.assertNotIn("my-corpus", done.stdout)
+        self.assertEqual(mine.read_bytes(), b"a user's own text\n")
 
 
 class Compare(SweepCase):

@@ -574,6 +574,7 @@ class Spread(unittest.TestCase):
         self.assertNotIn("load", stats.outlier_warning([("a", 1, 5)], 1.0, 2))
         many = stats.outlier_warning([("p%d" % k, 1, 5) for k in range(9)])
         self.assertIn("and 5 more points", many)
+        self.assertTrue(stats.listing(list("abcde")).endswith("and 1 more point"))
 
 
 def run_row(repeat, count, ms, **changes):
