@@ -16,7 +16,7 @@ from pathlib import Path
 import support  # noqa: F401  pylint: disable=unused-import  (puts the package on the path)
 
 # pylint: disable=wrong-import-position
-from seekmark_sweep.export import as_json, as_latex, as_markdown, charts
+from seekmark_sweep.export import as_html, as_json, as_latex, as_markdown, charts
 from seekmark_sweep.export.table import plain_table
 from seekmark_sweep.model import comparison, points
 from seekmark_sweep.process import seekmark
@@ -288,6 +288,41 @@ class Latex(unittest.TestCase):
                                                 r"large.*", log))
                     if what == "120 rows over pages":
                         self.assertRegex(log, r"Output written on paper\.pdf \([2-9] pages")
+
+
+class Html(unittest.TestCase):
+    def test_a_chart_is_inlined_without_anything_that_runs_or_fetches(self):
+        svg = (b'<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" '
+               b'xmlns:xlink="http://www.w3.org/1999/xlink" width="600" height="400" '
+               b'viewBox="0 0 600 400" onload="alert(1)"><title>Gnuplot</title>'
+               b'<script>alert(2)</script><style>body{display:none}</style>'
+               b'<foreignObject><div xmlns="http://www.w3.org/1999/xhtml">x</div></foreignObject>'
+               b'<defs><path id="gpPt1" d="M0,0"/></defs><use xlink:href="#gpPt1"/>'
+               b'<a xlink:href="javascript:alert(3)"><text>link</text></a>'
+               b'<image href="http://example.com/x.png"/>'
+               b'<g onclick="alert(4)"><text>&lt;/script&gt;&lt;img src=x onerror=alert(5)&gt;'
+               b'</text></g></svg>')
+        inline = as_html.safe_svg(svg, "c1-", "a <chart>")
+        for bad in ("<script", "<style", "foreignObject", "onload", "onclick", "javascript:",
+                    "<image", "example.com", "<a ", "width=", "<img", "</script>"):
+            self.assertNotIn(bad, inline)
+        self.assertIn("&lt;/script&gt;&lt;img src=x onerror=alert(5)&gt;", inline)
+        self.assertIn('id="c1-gpPt1"', inline)
+        self.assertIn('xlink:href="#c1-gpPt1"', inline)
+        self.assertIn('aria-label="a &lt;chart&gt;"', inline)
+        self.assertIsNone(as_html.safe_svg(b"<svg><unclosed></svg>", "c", "x"))
+        self.assertIsNone(as_html.safe_svg(b"<html/>", "c", "x"))
+
+    def test_fields_are_text_in_every_place_they_stand(self):
+        name = "<b x=\"1\" y='2'>&amp;\x1b[31m\u202e\udcff"
+        page = as_html.page(name, [as_html.facts([(name, [name, name])]),
+                                   as_html.table([name], [[name]], name, numeric=(0,)),
+                                   as_html.warnings([name]), as_html.paragraph(name, name),
+                                   as_html.heading(2, name, name)])
+        self.assertNotRegex(page, r"<b |='2'|\x1b|\u202e|\udcff")
+        self.assertEqual(page.count("&lt;b x=&quot;1&quot; y=&#x27;2&#x27;&gt;&amp;amp;"
+                                    "\\x1b[31m\\u202e\\xff"), 11)
+        page.encode("utf-8")
 
 
 class Charts(unittest.TestCase):
