@@ -321,7 +321,7 @@ class Html(unittest.TestCase):
                                    as_html.heading(2, name, name)])
         self.assertNotRegex(page, r"<b |='2'|\x1b|\u202e|\udcff")
         self.assertEqual(page.count("&lt;b x=&quot;1&quot; y=&#x27;2&#x27;&gt;&amp;amp;"
-                                    "\\x1b[31m\\u202e\\xff"), 11)
+                                    "\\x1b[31m\\u202e\\xff"), 13)
         page.encode("utf-8")
 
 
