@@ -95,9 +95,9 @@ void searchBenchmark(benchmark::State& state, Loop loop, std::size_t which) {
             break;
         }
         case Loop::Textbook:
-            benchmark::DoNotOptimize(
-                textbookSearch(reinterpret_cast<const unsigned char*>(text), n,
-                               reinterpret_cast<const unsigned char*>(pattern), m));
+            benchmark::DoNotOptimize(textbookSearch(reinterpret_cast<const unsigned char*>(text), n,
+                                                    reinterpret_cast<const unsigned char*>(pattern),
+                                                    m));
             break;
         }
     }
@@ -130,8 +130,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         std::printf("\nseekmark's ns per comparison over each reference loop's "
                     "(at most 1.0: seekmark as fast or faster)\n");
-        std::printf("%-10s %10s %10s %14s %10s %14s\n", "case", "seekmark", "reference",
-                    "ratio", "textbook", "ratio");
+        std::printf("%-10s %10s %10s %14s %10s %14s\n", "case", "seekmark", "reference", "ratio",
+                    "textbook", "ratio");
         for (const Case& each : CASES) {
             const double ours = value(LOOP_NAMES[0], each.name);
             const double reference = value(LOOP_NAMES[1], each.name);
@@ -145,7 +145,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
-    double value(const std::string& loop, const std::string& name) const {
+    [[nodiscard]] double value(const std::string& loop, const std::string& name) const {
         const auto found = nsPerComparison_.find(loop + "/" + name);
         return found == nsPerComparison_.end() ? 0.0 : found->second;
     }

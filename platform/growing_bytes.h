@@ -14,7 +14,8 @@ namespace platform {
 // GROWTH_STEP at a time, within address space reserved up front, the largest
 // of LARGEST_RESERVATION, half of it, and so on, that the system grants.
 inline constexpr std::size_t GROWTH_STEP = std::size_t{8} << 20;
-inline constexpr std::size_t LARGEST_RESERVATION = std::size_t{1} << (sizeof(std::size_t) >= 8 ? 40 : 30);
+inline constexpr std::size_t LARGEST_RESERVATION = std::size_t{1}
+                                                   << (sizeof(std::size_t) >= 8 ? 40 : 30);
 
 // Bytes whose number need not be known in advance. They live in address
 // space reserved up front and committed one step at a time as they arrive,

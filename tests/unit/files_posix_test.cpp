@@ -78,7 +78,8 @@ std::string varied(std::size_t size) {
 // What `read` gets from a pipe that another thread fills with `data` and
 // then closes: `read` is given the pipe opened as a file, as a program is
 // handed it (/dev/fd/N), and the descriptor of its reading end.
-template <typename Read> std::optional<std::string> throughPipe(const std::string& data, Read read) {
+template <typename Read>
+std::optional<std::string> throughPipe(const std::string& data, Read read) {
     Pipe pipe;
     const auto file = platform::openInput(("/dev/fd/" + std::to_string(pipe.ends[0])).c_str());
     if (!file) {
@@ -116,9 +117,8 @@ TEST(ReadWhole, PipeOfNoBytes) {
 // The memory for a pipe grows one step at a time: a pipe that ends exactly
 // at a step, one byte before or after it, or after several steps.
 TEST(ReadWhole, PipesAroundGrowthSteps) {
-    for (const std::size_t size :
-         {std::size_t{1}, platform::GROWTH_STEP - 1, platform::GROWTH_STEP,
-          platform::GROWTH_STEP + 1, 3 * platform::GROWTH_STEP + 12345}) {
+    for (const std::size_t size : {std::size_t{1}, platform::GROWTH_STEP - 1, platform::GROWTH_STEP,
+                                   platform::GROWTH_STEP + 1, 3 * platform::GROWTH_STEP + 12345}) {
         const std::string data = varied(size);
         const auto read = readWholePipe(data);
         ASSERT_TRUE(read) << size;
@@ -130,8 +130,10 @@ TEST(ReadWhole, PipesAroundGrowthSteps) {
 // No text-mode rule applies to a text: carriage returns stay, and 0x1A ends
 // nothing; a NUL and 0xFF are bytes like any other.
 TEST(ReadWhole, PipeBytesArriveAsTheyAre) {
-    const std::string data = std::string("ab\r\ncd\r\x1A" "after\0\xFF", 15) + varied(100000) +
-                             std::string("\x1A\r", 2) + "end";
+    const std::string data = std::string("ab\r\ncd\r\x1A"
+                                         "after\0\xFF",
+                                         15) +
+                             varied(100000) + std::string("\x1A\r", 2) + "end";
     EXPECT_EQ(readWholePipe(data), data);
 }
 

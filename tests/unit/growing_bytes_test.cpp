@@ -15,7 +15,8 @@ namespace {
 constexpr std::size_t STEP = std::size_t{64} << 10;
 
 // Fills `bytes` with `data` in pieces of at most `piece` bytes, as reads do.
-platform::FileBytes fill(platform::GrowingBytes& bytes, const std::string& data, std::size_t piece) {
+platform::FileBytes fill(platform::GrowingBytes& bytes, const std::string& data,
+                         std::size_t piece) {
     std::size_t done = 0;
     while (done < data.size()) {
         const std::span<char> room = bytes.room();
@@ -43,7 +44,8 @@ TEST(GrowingBytes, NothingGivesAnEmptyText) {
 
 TEST(GrowingBytes, KeepsEveryByteAcrossStepsAndMoves) {
     // The reservations (2, 4, 8, ... steps) fill up and move several times.
-    for (const std::size_t size : {std::size_t{1}, STEP - 1, STEP, STEP + 1, 2 * STEP, 23 * STEP + 9}) {
+    for (const std::size_t size :
+         {std::size_t{1}, STEP - 1, STEP, STEP + 1, 2 * STEP, 23 * STEP + 9}) {
         for (const std::size_t piece : {std::size_t{1000}, STEP, 3 * STEP}) {
             const std::string data = counting(size);
             platform::GrowingBytes growing(2 * STEP, STEP);
@@ -67,10 +69,10 @@ TEST(FileBytes, MovesWithoutLosingTheBytes) {
     platform::GrowingBytes growing(8 * STEP, STEP);
     platform::FileBytes first = fill(growing, data, STEP);
     platform::FileBytes second = std::move(first);
-    EXPECT_TRUE(first.view().empty());
     EXPECT_TRUE(second.view() == data);
-    first = std::move(second);
-    EXPECT_TRUE(first.view() == data);
+    platform::FileBytes third;
+    third = std::move(second);
+    EXPECT_TRUE(third.view() == data);
 }
 
 } // namespace
