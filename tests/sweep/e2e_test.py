@@ -513,6 +513,17 @@ class Latex(SweepCase):
         self.assertEqual(done.returncode, 0, done.stdout[-3000:])
         self.assertTrue((self.out / "paper.pdf").is_file())
 
+    def test_a_resume_keeps_the_latex_columns_the_sweep_began_with(self):
+        self.run_sweep("--alphabets", "2", "--text-lengths", "500", "--pattern-lengths", "2,3",
+                       "--repeat", "1", "--no-charts", "--quiet", "--export-latex", "t.tex",
+                       "--latex-columns", "m,ratio")
+        done = self.sweep("run", "--resume", str(self.out), "--programs", str(PROGRAMS),
+                          "--quiet", "--export-latex", "again.tex")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        table = (self.folder / "again.tex").read_text()
+        self.assertIn("ratio", table)
+        self.assertNotIn("median", table)
+
 
 class TheoryCheck(SweepCase):
     def test_pooled_ratio_is_within_two_percent_for_sigma_2_and_4(self):

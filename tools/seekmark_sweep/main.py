@@ -32,7 +32,7 @@ def build_parser():
 def dispatch(script_dir, argv, reporter):
     options = build_parser().parse_args(argv)
     if options.command is None:
-        raise UsageError("say what to do: run, merge, plot, compare or replay (see --help)")
+        raise UsageError("say what to do: run, merge, plot, compare, report or replay (see --help)")
     reporter.quiet = getattr(options, "quiet", False)
     command = next(command for command in COMMANDS if command.handles(options))
     return command.execute(options, script_dir, argv, reporter)

@@ -291,7 +291,8 @@ def start_meta(options, plan, program, seed, argv, shard=None):
             "repeat": options.repeat, "keep_texts": options.keep_texts,
             "dictionary": str(options.dictionary) if options.dictionary else None,
             **input_digests(plan, options.dictionary),
-            "timeout": options.timeout, "exports": exports_of(options), "plan": plan.as_data()}
+            "timeout": options.timeout, "exports": exports_of(options),
+            "latex_columns": getattr(options, "latex_columns", None), "plan": plan.as_data()}
     meta.update(plan_sha256=plans.plan_hash(meta["plan"]), shard=shard,
                 study=plans.study_of(meta["plan"], seed, meta["text_files"],
                                      meta["dictionary_sha256"]))
@@ -305,7 +306,9 @@ def resume_meta(meta, options, kept):
         {"host": host.host_facts()["host"], "cpu_model": host.cpu_model(),
          "started_utc": seekmark.utc_now(), "kept_runs": kept}]
     meta.update(timeout=options.timeout, load_average_start=host.load_average(),
-                exports=exports_of(options))
+                exports=exports_of(options),
+                latex_columns=getattr(options, "latex_columns", None)
+                or meta.get("latex_columns"))
     meta.setdefault("cores", None)
     return meta
 

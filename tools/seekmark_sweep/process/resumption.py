@@ -145,6 +145,9 @@ def prepare_resume(options, script_dir, reporter, described_plan=False):
                           "to the resume to write it" % (where, given, name, path, given))
         else:
             setattr(options, attribute(kind), str(path / name))
+    if getattr(options, "latex_columns", None) is None and options.export_latex:
+        # The recorded columns, checked against the table's by the meta.json reader.
+        options.latex_columns = meta.get("latex_columns")
     foreign = foreign_outputs(path, options)
     runs_there = (path / RUNS).exists() or (path / RUNS).is_symlink()
     if foreign or runs_there and RUNS not in read_manifest(path):

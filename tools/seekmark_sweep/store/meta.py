@@ -5,6 +5,7 @@ import json
 import math
 
 from ..errors import UsageError
+from ..export.as_latex import END_COLUMNS
 from ..export.registry import EXPORTS
 from ..model.modes import Patterns
 from .checks import (BadField, FILE_NAME, FLAG, MODE, NUMBER, POSITIVE, SHA256, STRING,
@@ -51,6 +52,8 @@ META_FIELDS = {
                                  required=("host",)), "resumes"),
     "shards": list_of(SHARD_ENTRY, "shards"), "times_comparable": FLAG,
     "exports": object_of({kind: FILE_NAME for kind in EXPORTS}),
+    "latex_columns": nullable(list_of(json_type(lambda value: value in END_COLUMNS,
+                                                "a column of the LaTeX table"), "columns")),
 }
 META_REQUIRED = ("tool", "seekmark", "seeds", "repeat")
 
