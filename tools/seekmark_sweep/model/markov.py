@@ -30,7 +30,10 @@ import sys
 from array import array
 from typing import NamedTuple
 
-DEFAULT_ORDER = 3
+# Order 5: on an XML text of 2.4 MB, patterns of 48 bytes cut from it cost 2.3%
+# more than this order predicts (3.3% at order 3, 2.2% at 6 and 7); its table of
+# 10 MiB of C headers takes about 5 s and 240 MiB to build.
+DEFAULT_ORDER = 5
 
 
 class Expectation(NamedTuple):
