@@ -26,10 +26,18 @@ if ! [[ $shards =~ ^[1-9][0-9]*$ ]]; then
     echo "over-ssh.sh: N must be a positive whole number, not '$shards'" >&2
     exit 2
 fi
-mkdir -p "$study"
-cd "$study"
 # The study's name on the hosts: what decides its runs, not the local folder's name.
 id=$(printf '%s\0' "$shards" "$seed" "$@" | sha256sum | cut -c1-16)
+mkdir -p "$study"
+cd "$study"
+# A local folder holds one study: its shards, log and merged sweep are never taken
+# for another's.
+if [ -e study-id ] && [ "$(cat study-id)" != "$id" ]; then
+    echo "over-ssh.sh: $study holds the study $(cat study-id), not this one ($id):" \
+        "choose another folder" >&2
+    exit 2
+fi
+echo "$id" >study-id
 remote=${REMOTE_DIR:-seekmark-shards/study-$id}
 
 # The sweep's options, quoted once for the remote shell.

@@ -36,7 +36,14 @@ expect()
     fi
 }
 
-expect "run merge plot compare replay report --version --help" seekmark-sweep ""
+expect "run merge plot compare replay report expect --version --help" seekmark-sweep ""
+expect "expect" seekmark-sweep ex
+expect "FILES" seekmark-sweep expect ""
+expect "--pattern-lengths --model --json --quiet --help" seekmark-sweep expect t.txt -
+expect "markov:3 markov:5" seekmark-sweep expect t.txt --model ""
+expect "zero markov:3 markov:5" seekmark-sweep run --texts t.txt --model ""
+expect "--model" seekmark-sweep run --texts t.txt --mo
+expect "--exact" seekmark-sweep run --texts t.txt --exa
 expect "replay report" seekmark-sweep re
 expect "--version" seekmark-sweep --v
 expect "--text-lengths --texts" seekmark-sweep run --text
@@ -69,7 +76,7 @@ expect "" seekmark-sweep run --timeout ""
 expect "--yes" seekmark-sweep run --y
 expect "--quiet" seekmark-sweep run --q
 expect "DIRS" seekmark-sweep replay ""
-expect "--export-markdown --export-json --export-latex" seekmark-sweep run --ex
+expect "--export-markdown --export-json --export-latex" seekmark-sweep run --exp
 expect "--shard" seekmark-sweep run --alphabets 2 --sh
 expect "" seekmark-sweep run --shard ""
 expect "--repeat --resume" seekmark-sweep run --re

@@ -394,6 +394,16 @@ class Recipes(ShardCase):
         # Run again: nothing is run twice, and the merged sweep is made anew.
         self.assertEqual(over_ssh("2,3"), ["2", "3"])
         self.assertEqual(runs_of(self.folder / "study" / "merged"), first)
+        # Another study into the same local folder is refused, even when only the
+        # failed shards are asked for again.
+        environment["PARALLEL"] = "--resume-failed"
+        done = subprocess.run([str(recipe), "hosts", "2", "study", "9", "--alphabets", "2",
+                               "--text-lengths", "500", "--pattern-lengths", "2,4", "--repeat",
+                               "1"], cwd=self.folder, env=environment, capture_output=True,
+                              text=True, check=False, timeout=180)
+        self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+        self.assertIn("holds the study", done.stderr)
+        del environment["PARALLEL"]
         # The local folder removed, another study under its name: the old shards on
         # the hosts are never taken for it.
         shutil.rmtree(self.folder / "study")

@@ -6,7 +6,7 @@ is exit status 1; a stop by a signal is 128 plus its number."""
 import os
 import sys
 
-from .commands import compare, merge, plot, replay, report, resume, run
+from .commands import compare, expect, merge, plot, replay, report, resume, run
 from .errors import SweepError, UsageError
 from .messages import PROGRAM, Reporter
 from .options import Parser
@@ -15,7 +15,7 @@ from .version import version
 
 # Each command declares its options, says whether it handles the options parsed,
 # and executes. A new command is one module and one entry here.
-COMMANDS = (run, resume, plot, compare, merge, replay, report)
+COMMANDS = (run, resume, plot, compare, merge, replay, report, expect)
 
 
 def build_parser():
@@ -32,7 +32,7 @@ def build_parser():
 def dispatch(script_dir, argv, reporter):
     options = build_parser().parse_args(argv)
     if options.command is None:
-        raise UsageError("say what to do: run, merge, plot, compare, report or replay (see --help)")
+        raise UsageError("say what to do: run, merge, plot, compare, report, replay or expect (see --help)")
     reporter.quiet = getattr(options, "quiet", False)
     command = next(command for command in COMMANDS if command.handles(options))
     return command.execute(options, script_dir, argv, reporter)

@@ -77,6 +77,18 @@ class Reporter:
         self.clear()
         self.write("%s: %s\n" % (PROGRAM, visible_text(message)))
 
+    def percent(self, what):
+        """A function of a fraction done that shows 'what: N%' as progress, each
+        tenth once (a log gets ten lines, not thousands)."""
+        shown = [-1]
+
+        def report(fraction):
+            tenth = int(10 * min(max(fraction, 0.0), 1.0))
+            if tenth > shown[0]:
+                shown[0] = tenth
+                self.progress("%s: %d%%" % (what, 10 * tenth))
+        return report
+
     def progress(self, message):
         """One status line: in place on a terminal, a line of its own otherwise."""
         if self.quiet:

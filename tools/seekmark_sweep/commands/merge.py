@@ -17,7 +17,7 @@ from pathlib import Path
 from ..errors import SweepError, UsageError
 from ..export.files import check_exports, export, exports_of
 from ..export.outputs import rebuild
-from ..export.table import plain_table
+from ..export.table import model_note, plain_table
 from ..messages import PROGRAM, files_written, show
 from ..model import plan as plans, stats
 from ..model.modes import Mode
@@ -123,6 +123,9 @@ def read_shards(folders, out, note=None):
         # Counts are compared across shards only when one program made them all.
         different(first, shard, "builds of seekmark (SHA-256)",
                   lambda s: s.meta.get("seekmark_sha256") or "unknown")
+        # The same plan and seed, but other contents of the texts or the dictionary.
+        different(first, shard, "studies (texts or dictionary of other contents)",
+                  lambda s: (s.meta.get("study") or "unknown")[:16])
     by_k = {}
     for shard in shards:
         if shard.k in by_k:
@@ -167,7 +170,8 @@ def merge(shards, folder, options, argv, reporter):
     for shard in shards:
         models.setdefault(shard.cpu_model, []).append(shard.host)
     comparable = len(models) == 1
-    note = None if comparable else NOT_COMPARABLE
+    said = model_note(rows)
+    note = "; ".join(filter(None, [None if comparable else NOT_COMPARABLE, said])) or None
     options.repeat = plan.repeat
     for text, digests in texts_of(rows).items():
         if len(digests) > 1:
@@ -184,15 +188,18 @@ def merge(shards, folder, options, argv, reporter):
     folder.replace(META, meta_bytes(meta))
     files.append(folder.path / META)
     files += files_kept
-    files += export(folder, options, summary, note and "Note: " + describe_models(models))
+    files += export(folder, options, summary, "; ".join(filter(None, [
+        None if comparable else "Note: " + describe_models(models), said])) or None)
     failed = [(run, row) for run, row in zip(keys, rows) if row["count"] == ""]
     for run, row in failed:
         reporter.warn("failed run on %s: %s n=%s %s repeat %s: %s" % (
             host_of_run[run], row["series"], row["n"], length(row), row["repeat"],
             row["message"] or "exit status %s" % row["exit_status"]))
     report = plain_table(summary)
-    if note:
+    if not comparable:
         report += "note: " + describe_models(models) + "\n"
+    if said:
+        report += said + "\n"
     report += "merged %d shards, %d runs (%d failed)\n" % (len(shards), len(rows), len(failed))
     report += files_written(files)
     try:
@@ -234,6 +241,8 @@ def carry_texts(shards, rows, keys, folder):
             if source is None or source.is_symlink() or not source.is_file():
                 continue        # not kept: replay says so
             digest = file_sha256(source)
+            if digest != row["text_sha256"]:
+                continue        # not the text the run searched: replay says so
             if (name, digest) not in by_content:
                 target = name if name not in taken else \
                     "%s/k%d-%s" % (TEXTS, shard.k, name.split("/", 1)[1])

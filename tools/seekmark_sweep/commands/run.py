@@ -2,22 +2,32 @@
 shard of it; every check that can be made before the first run is made first.
 (`run --resume DIR` is the command of its own in resume.py.)"""
 
+import argparse
 import random
 
 from ..errors import UsageError
 from ..export.files import check_exports
 from ..messages import PROGRAM
 from ..model import axes, plan as plans
-from ..model.modes import Patterns
+from ..model.modes import DEFAULT_MODEL, Patterns, model_order
 from ..options import bounded, output_options, value_list
 from ..process import engine, resumption, seekmark
-from ..process.inputs import check_pattern_windows, find_dictionary, readable_texts
+from ..process.inputs import (check_exact_memory, check_pattern_windows, find_dictionary,
+                             readable_texts)
 from ..store.layout import META
 from ..store.meta import read_meta
 from ..store.outfolder import check_out, lock_out, make_out
 
 NAME = "run"
 MAX_REPEAT = 100000
+
+
+def model_name(text):
+    """An argparse type: a model of a given text's expectation."""
+    if model_order(text) is None:
+        raise argparse.ArgumentTypeError("'%s' is neither zero nor markov:K, K a whole "
+                                         "number of 0..99" % text)
+    return text
 
 
 def declare(commands):
@@ -39,6 +49,15 @@ def declare(commands):
                               help="for --texts: cut (pieces of the text, default) or absent "
                                    "(a cut piece changed, last byte first, until it occurs "
                                    "nowhere, so that every run scans the whole text)")
+    grid_options.add_argument("--model", metavar="MODEL", type=model_name,
+                              help="for --texts: the expectation of a given text, zero (its "
+                                   "byte frequencies) or markov:K (its order-K Markov model, "
+                                   "backing off where a context never occurs; default %s)"
+                              % DEFAULT_MODEL)
+    grid_options.add_argument("--exact", action="store_true",
+                              help="for --texts with --patterns absent: each point also gets "
+                                   "the exact mean over every pattern the text can give, and "
+                                   "the z-score of its runs against it")
     grid_options.add_argument("--worst-case", action="store_true",
                               help="the text a^n with the pattern a^(m-1)b")
     grid_options.add_argument("--binary", action="store_true",
@@ -86,6 +105,14 @@ def prepare_run(options, script_dir):
     with). Changes no file."""
     if options.patterns and not options.texts:
         raise UsageError("--patterns needs --texts FILE...: the texts to make patterns from")
+    if options.model and not options.texts:
+        raise UsageError("--model needs --texts FILE...: generated texts have an exact "
+                         "expectation of their own")
+    if options.exact and options.patterns != "absent":
+        raise UsageError("--exact needs --texts FILE... --patterns absent: a cut pattern's "
+                         "search stops at its first occurrence, and the exact mean is that "
+                         "of a search over the whole text")
+    options.model = options.model or DEFAULT_MODEL
     sizes = readable_texts(options.texts)
     grid = plans.groups(plans.Axes(text_lengths=options.text_lengths,
                                    pattern_lengths=options.pattern_lengths,
@@ -96,6 +123,8 @@ def prepare_run(options, script_dir):
                         sizes)
     plan = plans.Plan(grid, options.repeat, options.keep_texts, sizes)
     check_pattern_windows(plan)
+    if options.exact:
+        check_exact_memory(plan)
     program = seekmark.find_seekmark(options.programs, script_dir)
     seekmark.check_seekmark(program)
     options.dictionary = (find_dictionary(options.dictionary, program)
@@ -136,7 +165,7 @@ def execute(options, script_dir, argv, reporter):
         options.repeat = 3
     full, program, free, going_on = prepare_run(options, script_dir)
     if going_on:
-        return go_on(options, script_dir, argv, reporter)
+        return go_on(options, script_dir, argv, reporter, full)
     plan, shard = full, None
     if options.shard:
         k, n = options.shard
@@ -163,13 +192,13 @@ def execute(options, script_dir, argv, reporter):
             reporter.note(lock.note)
         # What another process did before the lock was ours is seen now.
         if check_out(options, lambda path: same_study(path, options, full), locked=True)[1]:
-            return go_on(options, script_dir, argv, reporter, lock)
+            return go_on(options, script_dir, argv, reporter, full, lock)
         folder = make_out(options.out, lock, made)
         return engine.run(options, plan, program, folder, seed, [PROGRAM] + argv, reporter,
                           full=full, shard=shard)
 
 
-def go_on(options, script_dir, argv, reporter, lock=None):
+def go_on(options, script_dir, argv, reporter, plan, lock=None):
     """--out holds this study, stopped or done: goes on with it as `run --resume`
     does, under its lock."""
     reporter.note("%s holds this study already: going on with it" % options.out)
@@ -182,5 +211,10 @@ def go_on(options, script_dir, argv, reporter, lock=None):
     with lock:
         if lock.note:
             reporter.note(lock.note)
+        # What another process did before the lock was ours is seen now.
+        if not check_out(options, lambda path: same_study(path, options, plan),
+                         locked=True)[1]:
+            raise UsageError("--out %s changed while this run began: run it again"
+                             % options.out)
         return resumption.go_on(options, script_dir, argv, reporter, described_plan=True)
 

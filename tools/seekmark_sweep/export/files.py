@@ -8,10 +8,13 @@ import tempfile
 from pathlib import Path
 
 from ..errors import UsageError
-from ..store.layout import (ENCODING, MANIFEST, META, REPLAY, RUNS, SUMMARY, TEXTS, WORK)
+from ..store.layout import (ENCODING, LOCK, MANIFEST, META, REPLAY, RUNS, SUMMARY, TEXTS,
+                            WORK)
+from ..store.lock import holder_of
 from ..store.manifest import Folder, inside, read_manifest, replace_file
 from .charts import all_chart_files
 from .registry import EXPORTS, attribute, option
+from .as_latex import escaped
 from .as_markdown import markdown_cell
 
 
@@ -35,6 +38,11 @@ def write_export(path, text):
     path = Path(path)
     folder = sweep_folder(path)
     if folder:
+        # Its manifest is that sweep's: not while another process writes the folder.
+        holder = holder_of(folder)
+        if holder:
+            raise UsageError("cannot write %s: %s is being written by %s; write it there "
+                             "when that has ended" % (path, folder, holder))
         Folder(folder, read_manifest(folder)).record(path.name)
     write_text(path, text)
 
@@ -82,7 +90,7 @@ def check_writable_file(name, option, out):
     if not path.is_symlink() and existed and not path.is_file():
         raise UsageError("%s %s: that is not a regular file" % (option, name))
     here = inside(name, out)
-    if here and path.name in (RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS, REPLAY) + tuple(
+    if here and path.name in (RUNS, SUMMARY, META, MANIFEST, WORK, TEXTS, REPLAY, LOCK) + tuple(
             all_chart_files()):
         raise UsageError("%s %s: that is one of the sweep's own files" % (option, name))
     if here and existed and Path(out).is_dir() and path.name not in read_manifest(out):
@@ -124,6 +132,8 @@ def export(folder, options, rows, note=None):
                     else render(rows))
             if note and kind == "markdown":
                 text += "\n" + markdown_cell(note) + "\n"
+            if note and kind == "latex":
+                text += "\\par\\noindent{\\footnotesize %s}\n" % escaped(note)
             if inside(path, folder.path):
                 folder.record(Path(path).name)
                 write_text(path, text)

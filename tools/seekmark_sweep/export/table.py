@@ -75,3 +75,20 @@ def plain_table(rows):
                        for k, (cell, width) in enumerate(zip(line, widths))).rstrip()
              for line in cells]
     return "\n".join(lines) + "\n"
+
+
+def model_note(rows):
+    """What the expectation of the given texts among rows (run or summary rows) comes
+    from, to be said under the table and the charts; None when no row has a text
+    of the user's."""
+    models = sorted({row.get("model") for row in rows if row.get("model")})
+    if not models:
+        return None
+    said = []
+    for model in models:
+        order = model.partition(":")[2]
+        said.append("the byte frequencies of each text (zero)" if model == "zero" or
+                    order == "0" else "the order-%s Markov model of each text (%s)"
+                    % (order, model))
+    return ("expected for given texts: %s; summary.csv gives the order each point used"
+            % " and ".join(said))

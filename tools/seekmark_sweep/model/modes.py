@@ -3,9 +3,10 @@ patterns are made, what seekmark is asked, and what theory expects; `run` and
 `replay` both use it, so a replayed run rebuilds exactly what the sweep ran."""
 
 import enum
+import re
 from pathlib import Path
 
-from . import stats, texts
+from . import markov, stats, texts
 from .absent import absent_pattern
 
 PATTERN_FILE = "pattern.txt"
@@ -91,12 +92,15 @@ class Mode(enum.Enum):
         return ["s", text_argument, PATTERN_FILE, RESULT_FILE]
 
     def expectation(self, sigma, pattern, text):
-        """Comparisons per alignment that theory expects for the pattern."""
+        """(comparisons per alignment that theory expects for the pattern, the model
+        of a given text that said so, the order it used): the model is '' for a
+        generated text, whose expectation is exact."""
         if self is Mode.WORST_CASE:
-            return float(len(pattern))
+            return float(len(pattern)), "", ""
         if self.has_sigma:
-            return stats.uniform_expectation(sigma, len(pattern))
-        return text.expected(pattern)
+            return stats.uniform_expectation(sigma, len(pattern)), "", ""
+        value, order = text.expected(pattern)
+        return value, text.model, order
 
 
 class Patterns(enum.Enum):
@@ -124,11 +128,28 @@ def absent_from(text, cut, rng):
     return found
 
 
-class TextSample:
-    """The bytes of a user's text cut to n, with what patterns and theory need."""
+DEFAULT_MODEL = "markov:%d" % markov.DEFAULT_ORDER
+MODEL = re.compile(r"zero|markov:([0-9]{1,2})")
 
-    def __init__(self, content):
+
+def model_order(name):
+    """The order of the Markov model a name stands for ('zero' is order 0, the
+    text's byte frequencies alone), or None for no model's name."""
+    found = MODEL.fullmatch(name or "")
+    if found is None:
+        return None
+    return int(found.group(1)) if found.group(1) else 0
+
+
+class TextSample:
+    """The bytes of a user's text cut to n, with what patterns and theory need:
+    model names the expectation of a given text (see model_order), built once."""
+
+    def __init__(self, content, model=DEFAULT_MODEL):
         self.content = content
+        self.model = model
+        self.markov = None
+        self.exact = {}           # {m: exact.Moments} when the exact mean is asked for
         self.frequency = {}
         self.cut = {}
         self.own = None
@@ -153,7 +174,13 @@ class TextSample:
         return self.cut[m]
 
     def expected(self, pattern):
+        """(comparisons per alignment the model expects, the order it used)."""
+        order = model_order(self.model)
+        if order:
+            if self.markov is None:
+                self.markov = markov.MarkovModel(self.content, order)
+            return tuple(self.markov.expectation(pattern))
         missing = set(pattern) - set(self.frequency)
         if missing:
             self.frequency.update(texts.frequencies(self.content, missing))
-        return stats.zero_order_expectation(self.frequency, pattern)
+        return stats.zero_order_expectation(self.frequency, pattern), 0

@@ -40,7 +40,10 @@ def as_run(row):
     return {"ok": ok, "count": count or 0, "alignments": alignments or 0,
             "milliseconds": number(row.get("milliseconds")) or 0,
             "expected": number(row.get("expected_per_alignment")) or 0.0,
-            "m": number(row.get("m")) or 0}
+            "m": number(row.get("m")) or 0, "model": row.get("model") or "",
+            "model_order": number(row.get("model_order")),
+            "exact": number(row.get("exact_per_alignment")),
+            "exact_sd": number(row.get("exact_sd"))}
 
 
 def summarize(rows):

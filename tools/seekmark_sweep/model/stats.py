@@ -59,7 +59,31 @@ def pool(runs):
                   ratio=measured / expected if expected else None,
                   alignments=aligned, comparisons=count, ms_total=sum(times),
                   ns_per_comparison=sum(times) * 1e6 / count if count and sum(times) else None,
-                  **spread(times))
+                  **spread(times), **theory_of(good))
+    return result
+
+
+def theory_of(good):
+    """The model that gave a given text's expectation and the lowest order it used,
+    and, where the runs carry the exact mean per alignment over the patterns cut
+    from the text and its spread across them, that mean and the z-score of the
+    runs' mean: how many standard errors sd / sqrt(runs) it lies from it."""
+    result = {"model": good[0].get("model") or None, "model_order": None,
+              "exact_per_alignment": None, "z": None}
+    orders = [run["model_order"] for run in good if run.get("model_order") is not None]
+    if result["model"] and orders:
+        result["model_order"] = min(orders)
+    exacts = [run.get("exact") for run in good]
+    if None in exacts or not exacts:
+        return result
+    exact = sum(exacts) / len(exacts)
+    sd = sum(run["exact_sd"] or 0.0 for run in good) / len(good)
+    mean = sum(run["count"] / run["alignments"] for run in good) / len(good)
+    result["exact_per_alignment"] = exact
+    if sd > 0:
+        result["z"] = (mean - exact) / (sd / math.sqrt(len(good)))
+    elif mean == exact:
+        result["z"] = 0.0
     return result
 
 

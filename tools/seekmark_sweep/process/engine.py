@@ -18,9 +18,9 @@ import time
 from ..errors import SweepError
 from ..export import outputs
 from ..export.files import export, exports_of
-from ..export.table import plain_table
+from ..export.table import model_note, plain_table
 from ..messages import files_written, show
-from ..model import plan as plans, stats, texts
+from ..model import exact, plan as plans, stats, texts
 from ..model.modes import NO_ABSENT, PATTERN_FILE, TEXT_FILE, Mode, Patterns, TextSample, absent_from
 from ..store import host
 from ..store.csv_rows import csv_bytes
@@ -67,7 +67,16 @@ class Sweep:
         self.keys = list(self.done)      # (point index, repeat) of each row
 
     # --- texts -------------------------------------------------------------------
-    def prepare_text(self, series, n):
+    def exact_moments(self, series, content, points):
+        """The exact mean and spread of a full scan over the patterns cut from the
+        text, for each m of its points: once per text, with progress shown."""
+        lengths = sorted({point.m for point in points if point.m})
+        found = exact.moments(content, lengths, progress=self.reporter.percent(
+            "the exact expectation of %s" % series.label))
+        self.reporter.clear()
+        return found
+
+    def prepare_text(self, series, n, points=()):
         mode = series.mode
         if mode is Mode.BINARY:
             return None
@@ -78,8 +87,10 @@ class Sweep:
             if n < self.plan.text_sizes.get(series.path, n):
                 (self.work / TEXT_FILE).write_bytes(content)
                 argument = TEXT_FILE
-            return Text(argument, n, hashlib.sha256(content).hexdigest(),
-                        sample=TextSample(content))
+            sample = TextSample(content, self.options.model)
+            if self.options.exact and series.patterns is Patterns.ABSENT:
+                sample.exact = self.exact_moments(series, content, points)
+            return Text(argument, n, hashlib.sha256(content).hexdigest(), sample=sample)
         path = self.work / TEXT_FILE
         seed = mode.text_seed(self.seed, series.sigma, n)
         began = time.perf_counter()
@@ -169,13 +180,19 @@ class Sweep:
             if self.options.keep_texts:
                 row["text"] = self.keep(produced, "binary-n%d-m%d-r%d-%d.txt" % (
                     point.n, point.m, repeat, len(self.rows)))
-        expected = mode.expectation(series.sigma, pattern, text.sample if text else None)
+        expected, model, order = mode.expectation(series.sigma, pattern,
+                                                  text.sample if text else None)
+        moments = text.sample.exact.get(len(pattern)) if text and text.sample else None
+        if moments is not None:
+            row.update(exact_per_alignment=round(moments.per_alignment, 9),
+                       exact_sd=round(moments.sd_per_alignment, 9))
         value, encoding = texts.encode_pattern(pattern)
         row.update(m=len(pattern), pattern=value, pattern_encoding=encoding,
                    count=result["count"], milliseconds=result["milliseconds"],
                    match_position=result["match_position"],
                    alignments=stats.alignments(n, len(pattern), result["match_position"]),
-                   expected_per_alignment=round(expected, 9))
+                   expected_per_alignment=round(expected, 9), model=model,
+                   model_order=order)
         return row
 
     # --- the whole plan ----------------------------------------------------------
@@ -196,7 +213,7 @@ class Sweep:
                    for repeat in range(1, self.plan.repeat + 1)):
                 continue
             try:
-                text = self.prepare_text(series, n)
+                text = self.prepare_text(series, n, points)
                 for repeat in range(self.plan.repeat):
                     for point in points:
                         if (self.index[point], repeat + 1) in recorded:
@@ -249,8 +266,9 @@ def finish(sweep, options, meta, stopped):
         order = sorted(range(len(sweep.rows)), key=lambda k: sweep.order(sweep.keys[k]))
         sweep.rows = [sweep.rows[k] for k in order]
         folder.replace(RUNS, csv_bytes(RUN_COLUMNS, sweep.rows))
+    said = model_note(sweep.rows)
     rows, files, spread = outputs.rebuild(folder, sweep.rows, options, reporter,
-                                  lambda fields: meta.get("host", ""))
+                                          lambda fields: meta.get("host", ""), said)
     meta["load_average_end"] = end_warnings(reporter, spread, meta["cores"])
     known = {(entry["mode"], entry["n"], entry["sigma"]) for entry in sweep.generated}
     earlier = [entry for entry in meta.get("texts") or [] if (entry["mode"], entry["n"],
@@ -260,11 +278,11 @@ def finish(sweep, options, meta, stopped):
                 texts=earlier + sweep.generated)
     folder.replace(META, meta_bytes(meta))
     files.append(out / META)
-    files += export(folder, options, rows)
+    files += export(folder, options, rows, said)
     # The texts this sweep kept, not whatever else a user keeps in that folder.
     files += sorted(out / name for name in folder.files
                     if name.startswith(TEXTS + "/") and not name.endswith("/"))
-    return plain_table(rows) + "\n" + files_written(files)
+    return plain_table(rows) + (said + "\n" if said else "") + "\n" + files_written(files)
 
 
 def input_digests(plan, dictionary):
@@ -292,7 +310,9 @@ def start_meta(options, plan, program, seed, argv, shard=None):
             "dictionary": str(options.dictionary) if options.dictionary else None,
             **input_digests(plan, options.dictionary),
             "timeout": options.timeout, "exports": exports_of(options),
-            "latex_columns": getattr(options, "latex_columns", None), "plan": plan.as_data()}
+            "latex_columns": getattr(options, "latex_columns", None),
+            "model": options.model if plan.text_sizes else None, "exact": bool(options.exact),
+            "plan": plan.as_data()}
     meta.update(plan_sha256=plans.plan_hash(meta["plan"]), shard=shard,
                 study=plans.study_of(meta["plan"], seed, meta["text_files"],
                                      meta["dictionary_sha256"]))

@@ -5,7 +5,8 @@ from. Checked before anything runs."""
 from pathlib import Path
 
 from ..errors import UsageError
-from ..model import texts
+from ..model import exact, texts
+from ..store.host import memory_available
 from ..model.modes import Mode
 
 
@@ -42,6 +43,27 @@ def find_dictionary(given, program):
             return candidate.resolve()
     raise UsageError("no dictionary.txt found for --word-counts: run `seekmark-setup DIR` to "
                      "copy it into a folder, or give --dictionary FILE")
+
+
+def check_exact_memory(plan):
+    """Refuses a text whose exact expectation would need more memory than is free."""
+    free = memory_available()
+    for series, n, points in plan.groups:
+        if not series.mode.own_text or free is None:
+            continue
+        with open(series.path, "rb") as source:
+            content = source.read(n)
+        need = exact.peak_memory(len(content), max(point.m or 1 for point in points),
+                                 most_common_count(content))
+        if need > free:
+            raise UsageError("%s: the exact expectation of its first %d bytes needs about "
+                             "%d MiB, and %d MiB is free; use a shorter text or leave out "
+                             "--exact" % (series.path, n, need >> 20, free >> 20))
+
+
+def most_common_count(content):
+    """How often the text's most common byte occurs."""
+    return max((content.count(bytes([byte])) for byte in set(content)), default=0)
 
 
 def check_pattern_windows(plan):

@@ -69,8 +69,8 @@ def prepare_resume(options, script_dir, reporter, described_plan=False):
     path = Path(options.resume)
     if unstarted(path):
         raise UsageError("%s was stopped before its sweep began (it has no meta.json yet): "
-                         "start it again with the run command that made it, which needs no "
-                         "--force for it" % path)
+                         "start it again with the run (or merge) command that made it, which "
+                         "needs no --force for it" % path)
     meta, rows = read_sweep(path, need_meta=True, note=reporter.note, runs_optional=True)
     where = path / META
     if "plan" not in meta or meta.get("plan_sha256") is None:
@@ -111,6 +111,12 @@ def prepare_resume(options, script_dir, reporter, described_plan=False):
     done, _ = plans.recorded_runs(full, rows, path / RUNS, set(chosen) if shard else None)
     if options.seed is not None:
         refuse_difference("seed", meta["seeds"]["sweep"], options.seed)
+    # Sweeps made before the model was chosen used the byte frequencies alone.
+    recorded_model = meta.get("model") or "zero"
+    if options.model is not None and any(point.series.path for point in full.points):
+        refuse_difference("model", recorded_model, options.model)
+    options.model = recorded_model
+    options.exact = options.exact or meta.get("exact", False)
     refuse_difference("version of seekmark-sweep", meta.get("version"), version())
     program, sha256 = seekmark.recorded_seekmark(options.programs, script_dir, meta, path,
                                                "resume")

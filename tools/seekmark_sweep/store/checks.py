@@ -6,7 +6,7 @@ import json
 import math
 import re
 
-from ..model.modes import Mode, Patterns
+from ..model.modes import Mode, Patterns, model_order
 
 
 class BadField(ValueError):
@@ -72,6 +72,12 @@ def check_pattern_kind(value):
         raise BadField("'%s' is not a kind of pattern (%s)"
                        % (value, ", ".join(kind.value for kind in Patterns)))
     return Patterns.named(value)
+
+
+def check_model(value):
+    if value and model_order(value) is None:
+        raise BadField("'%s' is not a model (zero or markov:K)" % value)
+    return value
 
 
 def check_moment(value):

@@ -23,6 +23,19 @@ def load_average():
         return None
 
 
+def memory_available():
+    """Bytes of memory free for a new computation (MemAvailable), or None where the
+    system does not say."""
+    try:
+        with open("/proc/meminfo", encoding="ascii", errors="replace") as info:
+            for line in info:
+                if line.startswith("MemAvailable:"):
+                    return int(line.split()[1]) * 1024
+    except (OSError, ValueError, IndexError):
+        pass
+    return None
+
+
 def host_facts():
     return {"host": platform.node(), "cpu_model": cpu_model(), "cores": os.cpu_count(),
             "os": platform.platform(), "python": sys.version.split()[0]}

@@ -17,6 +17,7 @@ import json
 import os
 import platform
 import shlex
+import stat
 import sys
 from pathlib import Path
 
@@ -57,8 +58,8 @@ def alive(pid):
     """Whether a process of this host has that pid."""
     try:
         os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
+    except (ProcessLookupError, OverflowError, ValueError):
+        return False         # no such process, or no pid at all
     except OSError:
         return True          # it exists, and belongs to someone else
     return True
@@ -87,11 +88,14 @@ class FolderLock:
         """Takes the lock or refuses with a UsageError naming its holder."""
         for _ in range(10):
             try:
-                descriptor = os.open(self.path, os.O_RDWR | os.O_CREAT
+                descriptor = os.open(self.path, os.O_RDWR | os.O_CREAT | os.O_NONBLOCK
                                      | getattr(os, "O_NOFOLLOW", 0), 0o644)
             except OSError as error:
                 raise UsageError("cannot lock %s: %s" % (self.path, error.strerror or error)) \
                     from None
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                os.close(descriptor)
+                raise UsageError("%s is not a regular file: move it away" % self.path)
             try:
                 fcntl.lockf(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
             except OSError as error:
@@ -100,7 +104,7 @@ class FolderLock:
                 if error.errno in NO_LOCKS:
                     return self.acquire_by_file()
                 if error.errno in (errno.EAGAIN, errno.EACCES):
-                    raise UsageError(self.refusal(holder)) from None
+                    raise UsageError(self.refusal(holder, live=True)) from None
                 raise UsageError("cannot lock %s: %s" % (self.path, error.strerror or error)) \
                     from None
             # The name may have been removed, by the holder that just ended, between
@@ -138,8 +142,12 @@ class FolderLock:
                 return
             except FileExistsError:
                 pass
-            with open(self.path, "rb") as existing:
-                holder = read_holder(existing.fileno())
+            try:
+                with open(self.path, "rb") as existing:
+                    holder = read_holder(existing.fileno())
+                    seen = os.fstat(existing.fileno()).st_ino
+            except FileNotFoundError:
+                continue            # released meanwhile: try again
             if holder is None or holder.get("host") != platform.node() or alive(holder["pid"]):
                 raise UsageError(self.refusal(holder))
             # Ours to take over: its process, on this host, has ended. Renamed away
@@ -150,25 +158,39 @@ class FolderLock:
                 os.rename(self.path, stale)
             except FileNotFoundError:
                 continue
+            if os.stat(stale).st_ino != seen:
+                # Another process took it over first and this moved its new lock:
+                # give it back and leave the folder to it.
+                os.rename(stale, self.path)
+                raise UsageError(self.refusal(None))
             os.unlink(stale)
             self.note = "took over %s, left by %s, which has ended" % (self.path,
                                                                      describe(holder))
         raise UsageError(self.refusal(None))
 
-    def refusal(self, holder):
+    def refusal(self, holder, live=False):
+        """Why the lock cannot be taken. live: the system says its holder runs (an
+        fcntl lock is held), so it must not be removed by hand."""
         folder = self.path.parent
         said = "%s is being written by %s" % (folder, describe(holder))
+        if live:
+            return said + ": wait for it to end, or stop it, then start again (a lock " \
+                "held from a machine that went down is dropped when its NFS lease ends)"
         if holder is not None and holder.get("host") not in (None, platform.node()):
             return said + ": wait for it to end. If it has ended (check on its host: " \
                 "`ssh %s ps -p %s`), remove %s and start again" % (
                     holder.get("host"), holder.get("pid"), self.path)
-        return said + ": wait for it to end, or stop it, then start again"
+        return said + ": wait for it to end, or stop it; if no such process runs, " \
+            "remove %s and start again" % self.path
 
     def release(self):
         if self.descriptor is None:
             return
         try:
-            os.unlink(self.path)
+            # Only our own lock file: never one that has replaced it at the name.
+            if os.stat(self.path, follow_symlinks=False).st_ino == \
+                    os.fstat(self.descriptor).st_ino:
+                os.unlink(self.path)
         except OSError:
             pass
         os.close(self.descriptor)
@@ -180,9 +202,12 @@ def holder_of(folder):
     holds it. Takes nothing: a shared lock is tried and given back at once."""
     path = Path(folder) / LOCK
     try:
-        descriptor = os.open(path, os.O_RDONLY | getattr(os, "O_NOFOLLOW", 0))
+        descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_NOFOLLOW", 0))
     except OSError:
         return None
+    if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+        os.close(descriptor)
+        return "something that is not a lock file (%s is not a regular file)" % path
     try:
         try:
             fcntl.lockf(descriptor, fcntl.LOCK_SH | fcntl.LOCK_NB)

@@ -11,7 +11,7 @@ import tempfile
 from pathlib import Path, PurePosixPath
 
 from ..errors import UsageError
-from .layout import ENCODING, MANIFEST, MAX_JSON, SCRATCH, WORK
+from .layout import ENCODING, LOCK, MANIFEST, MAX_JSON, SCRATCH, WORK
 
 
 class Folder:
@@ -133,7 +133,8 @@ def read_manifest(folder):
     if not isinstance(files, list) or not all(isinstance(name, str) for name in files):
         raise UsageError("%s: not a manifest this tool wrote: it must be an object whose "
                          "\"files\" is a list of names" % path)
-    return files
+    # The lock belongs to whichever process holds it, never to a manifest.
+    return [name for name in files if name.rstrip("/") != LOCK]
 
 
 def read_json_text(path):

@@ -7,7 +7,7 @@ import math
 from ..errors import UsageError
 from ..export.as_latex import END_COLUMNS
 from ..export.registry import EXPORTS
-from ..model.modes import Patterns
+from ..model.modes import Patterns, model_order
 from .checks import (BadField, FILE_NAME, FLAG, MODE, NUMBER, POSITIVE, SHA256, STRING,
                      json_type,
                      WHOLE, list_of, nullable, object_of)
@@ -45,6 +45,9 @@ META_FIELDS = {
                        "disk_bytes": WHOLE, "points": list_of(PLAN_POINT, "points")},
                       required=("repeat", "points")),
     "plan_sha256": nullable(SHA256), "study": nullable(SHA256),
+    "model": nullable(json_type(lambda value: isinstance(value, str)
+                                and model_order(value) is not None, "zero or markov:K")),
+    "exact": FLAG,
     "shard": nullable(object_of({"k": POSITIVE, "n": POSITIVE, "points": list_of(
         WHOLE, "point numbers")}, required=("k", "n"))),
     "resumed": list_of(object_of({"host": STRING, "cpu_model": STRING,

@@ -3,6 +3,7 @@ runs (empty, stopped before it began, or with --force holding only what an
 earlier sweep wrote), then locked, cleared of that and made."""
 
 import os
+import re
 import shutil
 from pathlib import Path
 
@@ -38,25 +39,28 @@ def foreign_outputs(path, options):
     return found
 
 
-def temporary_of(name, listed):
-    """Whether name is one of the files the tool writes beside a name and renames over
-    it (".NAME.XXXXXXXX"), for a name it writes there: left behind by a kill."""
-    return name.startswith(".") and any(name.startswith(".%s." % file)
-                                        for file in (*listed, MANIFEST))
+def temporary_of(entry, listed):
+    """Whether the folder entry is one of the files the tool writes beside a name and
+    renames over it (".NAME." and mkstemp's 8 characters), for a name it writes
+    there: left behind by a kill."""
+    found = re.fullmatch(r"\.(.+)\.[a-z0-9_]{8}", entry.name)
+    return found is not None and found.group(1) in (*listed, MANIFEST) \
+        and entry.is_file() and not entry.is_symlink()
 
 
 def unstarted(path):
     """Whether the folder holds only what a sweep stopped before it began left there:
     its manifest with no meta.json yet, the names the manifest lists, the lock and
     the tool's temporary files. Such a folder is started again as if it were empty."""
-    if not (path / MANIFEST).is_file() or (path / META).exists() or (path / META).is_symlink():
+    if not (path / MANIFEST).is_file() or any((path / name).exists() or (path / name).is_symlink()
+                                              for name in (META, RUNS)):
         return False
     try:
         listed = {name.rstrip("/") for name in read_manifest(path)}
     except UsageError:
         return False
     return all(entry.name in (MANIFEST, LOCK) or entry.name in listed
-               or temporary_of(entry.name, listed) for entry in path.iterdir())
+               or temporary_of(entry, listed) for entry in path.iterdir())
 
 
 def check_out(options, same_study=None, locked=False):
@@ -87,6 +91,11 @@ def check_out(options, same_study=None, locked=False):
                                  % (options.out, ", ".join(foreign)))
         elif same_study is not None and same_study(path):
             going_on = True
+        elif same_study is not None and (path / META).is_file():
+            raise UsageError("--out %s is not empty: it holds a sweep that these options do "
+                             "not describe (another study, or one begun without --seed): go "
+                             "on with it by `seekmark-sweep run --resume %s`, choose another "
+                             "folder, or add --force to replace it" % (options.out, options.out))
         else:
             raise UsageError("--out %s is not empty: choose another folder or add --force"
                              % options.out)
@@ -134,7 +143,7 @@ def make_out(folder, lock, made):
     try:
         listed = read_manifest(path)
         for entry in path.iterdir():
-            if temporary_of(entry.name, listed):
+            if temporary_of(entry, listed):
                 entry.unlink()
         remove_listed(path)
         result = Folder(path, made=made)

@@ -11,7 +11,8 @@ from ..model.modes import Mode
 from ..model.plan import identity_of_row
 from ..model.texts import decode_pattern
 from .checks import (BadField, check_any, check_digest, check_encoding, check_label,
-                     check_mode, check_moment, check_pattern_kind, check_real, check_whole)
+                     check_mode, check_model, check_moment, check_pattern_kind, check_real,
+                     check_whole)
 from .csv_rows import csv_bytes, write_rows
 from .layout import ENCODING, MAX_LINE, RUNS
 
@@ -26,11 +27,12 @@ RUN_FIELDS = {
     "milliseconds": check_whole(0, MAX_COUNT), "match_position": check_whole(0, MAX_TEXT),
     "alignments": check_whole(0, MAX_TEXT), "expected_per_alignment": check_real,
     "exit_status": check_whole(-255, 255), "message": check_any, "utc_start": check_moment,
-    "utc_end": check_moment,
+    "utc_end": check_moment, "model": check_model, "model_order": check_whole(0, 99),
+    "exact_per_alignment": check_real, "exact_sd": check_real,
 }
 RUN_COLUMNS = list(RUN_FIELDS)
 # Columns that sweeps of earlier versions did not write: read as empty.
-LATER_COLUMNS = ("pattern_kind",)
+LATER_COLUMNS = ("pattern_kind", "model", "model_order", "exact_per_alignment", "exact_sd")
 # A run with a count carries everything replay and the statistics need.
 MEASURED = ("m", "pattern_encoding", "milliseconds", "match_position", "alignments",
             "expected_per_alignment", "exit_status")

@@ -4,7 +4,8 @@ statistics of each point."""
 SUMMARY_COLUMNS = ["mode", "series", "n", "m", "sigma", "word_count", "runs", "failures",
                    "ms_median", "ms_min", "ms_max", "ms_mad", "outliers",
                    "ns_per_comparison", "alignments",
-                   "comparisons_per_alignment", "expected_per_alignment", "ratio", "host"]
+                   "comparisons_per_alignment", "expected_per_alignment", "ratio", "model",
+                   "model_order", "exact_per_alignment", "z", "host"]
 
 
 
