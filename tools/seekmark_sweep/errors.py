@@ -1,4 +1,5 @@
-"""The one exception the command turns into a plain message."""
+"""The two exceptions the command turns into a plain message and an exit status:
+UsageError before anything runs (2), SweepError while it works (1)."""
 
 
 class UsageError(Exception):
