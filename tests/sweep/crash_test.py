@@ -100,7 +100,7 @@ class Killed(CrashCase):
             done = self.sweep("run", "--resume", str(early), "--programs", str(PROGRAMS))
             self.assertEqual(done.returncode, 2, done.stderr)
             self.assertIn("stopped before its sweep began", done.stderr)
-            self.assertIn("start it again with the run command", done.stderr)
+            self.assertIn("start it again with the run (or merge) command", done.stderr)
         later = self.folder / "later"
         self.kill_when(later, lambda: (later / "meta.json").exists())
         done = self.sweep("run", "--resume", str(later), "--quiet", "--programs", str(PROGRAMS))

@@ -318,7 +318,7 @@ class BadInput(SweepCase):
         version = cmake.split("project(seekmark VERSION ", 1)[1].split()[0]
         done = self.sweep("--version")
         self.assertEqual((done.returncode, done.stdout), (0, "seekmark-sweep %s\n" % version))
-        cases = [([], "run, merge, plot, compare or replay"), (["launch"], "invalid choice"),
+        cases = [([], "run, merge, plot, compare, report, replay or expect"), (["launch"], "invalid choice"),
                  (["replay", str(self.folder)], "not a readable sweep folder"),
                  (["plot", str(self.folder), "--out", "x.png"], "not a readable sweep folder")]
         for arguments, words in cases:

@@ -55,8 +55,10 @@ META_FIELDS = {
                                  required=("host",)), "resumes"),
     "shards": list_of(SHARD_ENTRY, "shards"), "times_comparable": FLAG,
     "exports": object_of({kind: FILE_NAME for kind in EXPORTS}),
-    "latex_columns": nullable(list_of(json_type(lambda value: value in END_COLUMNS,
-                                                "a column of the LaTeX table"), "columns")),
+    "latex_columns": nullable(json_type(
+        lambda value: isinstance(value, list) and value and all(
+            isinstance(name, str) and name in END_COLUMNS for name in value),
+        "a list of the LaTeX table's columns")),
 }
 META_REQUIRED = ("tool", "seekmark", "seeds", "repeat")
 
