@@ -282,7 +282,8 @@ def deal(plan, shards):
 
 def select(plan, indices):
     """The plan restricted to the points at indices, in the plan's own order."""
-    chosen = {plan.points[index] for index in indices}
+    points = plan.points      # made anew at each reading: read once
+    chosen = {points[index] for index in indices}
     kept = [(series, n, [point for point in points if point in chosen])
             for series, n, points in plan.groups]
     return Plan([group for group in kept if group[2]], plan.repeat, plan.keep_texts,
