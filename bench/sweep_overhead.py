@@ -54,8 +54,8 @@ def sweep(*arguments):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--programs", default=str(SOURCE / "build" / "dev" / "bin"))
-    parser.add_argument("--pattern-lengths", default="4..48+4")
-    parser.add_argument("--repeat", default="2")
+    parser.add_argument("--pattern-lengths", default="4..48")
+    parser.add_argument("--repeat", default="3")
     parser.add_argument("--sizes", default="64000000,10000000")
     options = parser.parse_args()
     root = Path(tempfile.mkdtemp(prefix="sweep-overhead-"))

@@ -72,10 +72,11 @@ class ExactRuns(SweepCase):
         summary = read_csv(self.out / "summary.csv")
         runs = read_csv(self.out / "runs.csv")
         moments = exact.moments(GPL.read_bytes(), [4, 12])
-        model = markov.MarkovModel(GPL.read_bytes(), markov.DEFAULT_ORDER)
+        model = markov.MarkovModel(GPL.read_bytes(), 5)
         for point in summary:
             m = int(point["m"])
-            self.assertEqual(point["model"], "markov:%d" % markov.DEFAULT_ORDER)
+            # A text of up to 8 MiB gets the order-5 model when none is named.
+            self.assertEqual(point["model"], "markov:5")
             self.assertAlmostEqual(float(point["exact_per_alignment"]),
                                    moments[m].per_alignment, places=5)
             mine = [row for row in runs if row["m"] == point["m"]]
@@ -91,7 +92,7 @@ class ExactRuns(SweepCase):
                 self.assertEqual(int(row["model_order"]), expected.order)
         self.assertIn("order-5 Markov model", (self.folder / "table.md").read_text())
         meta = json.loads((self.out / "meta.json").read_text())
-        self.assertEqual((meta["model"], meta["exact"]), ("markov:5", True))
+        self.assertEqual((meta["model"], meta["exact"]), ("markov", True))
         # The model is the study's: a resume keeps it, and refuses another.
         done = self.sweep("run", "--resume", str(self.out), "--model", "zero",
                           "--programs", str(PROGRAMS))
@@ -107,8 +108,8 @@ class ExactRuns(SweepCase):
                    "--model", "zero"], "--model needs --texts"),
                  (["--texts", str(GPL), "--pattern-lengths", "3", "--exact"],
                   "--exact needs --texts FILE... --patterns absent"),
-                 (["--texts", str(GPL), "--pattern-lengths", "3", "--model", "markov"],
-                  "is neither zero nor markov:K")]
+                 (["--texts", str(GPL), "--pattern-lengths", "3", "--model", "markov:x"],
+                  "is neither zero, markov nor markov:K")]
         for arguments, message in cases:
             with self.subTest(message):
                 done = self.sweep("run", *arguments, "--out", str(self.folder / "x"),

@@ -13,7 +13,7 @@ from ..errors import UsageError
 from ..export.as_json import json_text
 from ..messages import show, visible_text
 from ..model import axes, exact, markov
-from ..model.modes import DEFAULT_MODEL, model_order
+from ..model.modes import DEFAULT_MODEL, model_named, model_order
 from ..options import value_list
 from ..process.inputs import most_common_count
 from ..store.host import memory_available
@@ -31,17 +31,19 @@ def declare(commands):
                         type=value_list(axes.pattern_lengths), help="pattern lengths m")
     expect.add_argument("--model", metavar="MODEL", default=DEFAULT_MODEL,
                         type=markov_model,
-                        help="the Markov model set beside the exact mean, markov:K with "
-                             "K of 1 or more (default %s)" % DEFAULT_MODEL)
+                        help="the Markov model set beside the exact mean: markov:K with "
+                             "K of 1 or more, or markov (default), order 5 for a text of "
+                             "up to 8 MiB and 3 beyond")
     expect.add_argument("--json", action="store_true",
                         help="a JSON list, one object per m: m, exact, sd, markov, zero_order")
     expect.add_argument("--quiet", action="store_true", help="print only warnings and errors")
 
 
 def markov_model(text):
-    """An argparse type: markov:K with K of 1 or more."""
-    if not model_order(text):
-        raise argparse.ArgumentTypeError("'%s' is not markov:K with K of 1 or more" % text)
+    """An argparse type: markov, or markov:K with K of 1 or more."""
+    if text == "zero" or not model_order(text):
+        raise argparse.ArgumentTypeError("'%s' is neither markov nor markov:K with K of 1 "
+                                         "or more" % text)
     return text
 
 
@@ -86,7 +88,7 @@ def execute(options, _script_dir, _argv, reporter):
                                                         need >> 20, free >> 20))
     found = exact.moments(text, lengths, progress=reporter.percent("the exact expectation"))
     reporter.clear()
-    models = {"markov": markov.MarkovModel(text, model_order(options.model)),
+    models = {"markov": markov.MarkovModel(text, model_order(options.model, len(text))),
               "zero_order": markov.MarkovModel(text, 0)}
     results = []
     for m in lengths:
@@ -102,7 +104,8 @@ def execute(options, _script_dir, _argv, reporter):
     if options.json:
         show(json_text(results))
     else:
-        lines = ["%4s  %12s  %12s  %12s  %12s" % ("m", "exact", "sd", options.model,
+        lines = ["%4s  %12s  %12s  %12s  %12s" % ("m", "exact", "sd",
+                                                   model_named(options.model, len(text)),
                                                    "zero-order")]
         lines += ["%4d  %12.6f  %12.6f  %12.6f  %12.6f" % (row["m"], row["exact"], row["sd"],
                                                            row["markov"], row["zero_order"])

@@ -25,8 +25,8 @@ MAX_REPEAT = 100000
 def model_name(text):
     """An argparse type: a model of a given text's expectation."""
     if model_order(text) is None:
-        raise argparse.ArgumentTypeError("'%s' is neither zero nor markov:K, K a whole "
-                                         "number of 0..99" % text)
+        raise argparse.ArgumentTypeError("'%s' is neither zero, markov nor markov:K, K a "
+                                         "whole number of 0..99" % text)
     return text
 
 
@@ -51,9 +51,9 @@ def declare(commands):
                                    "nowhere, so that every run scans the whole text)")
     grid_options.add_argument("--model", metavar="MODEL", type=model_name,
                               help="for --texts: the expectation of a given text, zero (its "
-                                   "byte frequencies) or markov:K (its order-K Markov model, "
-                                   "backing off where a context never occurs; default %s)"
-                              % DEFAULT_MODEL)
+                                   "byte frequencies), markov:K (its order-K Markov model, "
+                                   "backing off where a context never occurs) or markov "
+                                   "(default: order 5 for a text of up to 8 MiB, 3 beyond)")
     grid_options.add_argument("--exact", action="store_true",
                               help="for --texts with --patterns absent: each point also gets "
                                    "the exact mean over every pattern the text can give, and "

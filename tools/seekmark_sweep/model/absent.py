@@ -17,9 +17,11 @@ symbols, with m where nearly but not quite every string occurs, takes seconds.""
 
 import itertools
 import math
+import random
 import re
 
 ALL_BYTES = bytes(range(256))
+PROBES = 16             # strings tried before every window is gathered
 ENUMERATED = 1 << 16    # endings listed in full when there are at most this many
 TRIED_FIRST = 8         # endings tried by a plain search before gathering followers
 BLOCK = 1 << 16         # windows gathered at a time when every window counts
@@ -89,6 +91,13 @@ def every_window_taken(text, pattern, anywhere, last):
         return False
     if any(bytes([b]) not in text for b in anywhere + last):
         return False    # a symbol that never occurs: cheaper to tell than to gather
+    # A few strings of the symbols looked for first (C speed each): when the text
+    # does not hold them all, one is very likely missing, and gathering every window
+    # is spared. The draws are the function's own, so a caller's rng is untouched.
+    probe = random.Random(len(text))
+    for _ in range(PROBES):
+        if bytes(probe.choice(choice) for choice in choices) not in text:
+            return False
     total = len(anywhere) ** (m - 1) * len(last)
     limit = int(total * (math.log(total + 1) + 5)) + 16
     if limit > windows:

@@ -128,17 +128,34 @@ def absent_from(text, cut, rng):
     return found
 
 
-DEFAULT_MODEL = "markov:%d" % markov.DEFAULT_ORDER
-MODEL = re.compile(r"zero|markov:([0-9]{1,2})")
+DEFAULT_MODEL = "markov"
+MODEL = re.compile(r"zero|markov(?::([0-9]{1,2}))?")
+# 'markov' alone: the order the text's size allows within the sweep's budget. The
+# table is built once per text, counting each of its (K+1)-grams: order 5 is the
+# closest of the orders measured (2.3% at m = 48 on an XML text, 3.3% at order 3)
+# but takes about 1 s per MB; order 3 about 0.2 s per MB.
+ADAPTIVE_ORDERS = ((8 << 20, 5), (None, 3))
 
 
-def model_order(name):
+def model_order(name, size=None):
     """The order of the Markov model a name stands for ('zero' is order 0, the
-    text's byte frequencies alone), or None for no model's name."""
+    text's byte frequencies alone; 'markov' the order for a text of size bytes), or
+    None for no model's name."""
     found = MODEL.fullmatch(name or "")
     if found is None:
         return None
-    return int(found.group(1)) if found.group(1) else 0
+    if found.group(0) == "zero":
+        return 0
+    if found.group(1) is not None:
+        return int(found.group(1))
+    return next(order for most, order in ADAPTIVE_ORDERS
+                if most is None or size is None or size <= most)
+
+
+def model_named(name, size):
+    """The model a name stands for, as runs.csv records it: 'zero' or 'markov:K'."""
+    order = model_order(name, size)
+    return "zero" if name == "zero" else "markov:%d" % order
 
 
 class TextSample:
@@ -147,7 +164,7 @@ class TextSample:
 
     def __init__(self, content, model=DEFAULT_MODEL):
         self.content = content
-        self.model = model
+        self.model = model_named(model, len(content))
         self.markov = None
         self.exact = {}           # {m: exact.Moments} when the exact mean is asked for
         self.frequency = {}
@@ -175,7 +192,7 @@ class TextSample:
 
     def expected(self, pattern):
         """(comparisons per alignment the model expects, the order it used)."""
-        order = model_order(self.model)
+        order = model_order(self.model, len(self.content))
         if order:
             if self.markov is None:
                 self.markov = markov.MarkovModel(self.content, order)
