@@ -146,7 +146,7 @@ COMPARE_DEFAULT = ["series", "n", "m", "a-median", "a-min-max", "b-median", "b-m
 
 
 def layout(column):
-    """The column's tabular specification: figures split at the decimal point,
+    """The column's format in the tabular preamble: figures split at the decimal point,
     ranges at their dash, so that both line up."""
     return {"decimal": "r@{}l", "range": "r@{--}l", "text": "l", "words": "l"}.get(column.kind,
                                                                                   "r")
